@@ -3,6 +3,15 @@
 
 #include <cstdlib>
 
+// Allocations that system libraries keep for the life of the process; only
+// read when the tests are built with the leak checker.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus\nleak:libpulse\nleak:libX11\nleak:libxcb\n"
+           "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libqoffscreen\n"
+           "leak:libqxcb\nleak:libglib\nleak:libSDL2\nleak:libasound\n";
+}
+
 // Every test runs with a Qt application, so window and timer code works
 // without a display unless a test asks for one.
 int main(int argc, char** argv)
