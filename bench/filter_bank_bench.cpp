@@ -1,0 +1,200 @@
+// Filter bank throughput per 1176-sample block, beside a plain reference
+// convolution and this machine's peak multiply-add rate.
+#include "engine/filter_bank.h"
+#include "engine/filter_bank_f.h"
+
+#include <benchmark/benchmark.h>
+#include <immintrin.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = 1176;
+constexpr double kBlockSeconds = kBlock / 44100.0;
+
+template <class Bank>
+std::unique_ptr<Bank> MakeBank(int bands, int taps)
+{
+    auto bank = std::make_unique<Bank>();
+    bank->SetWindow("Hamming");
+    bank->SetBandCount(bands);
+    if (taps > 0)
+        for (int b = 0; b < bands; ++b) bank->SetBandTaps(b, taps);
+    return bank;
+}
+
+template <class Bank>
+long MacsPerBlock(const Bank& bank)
+{
+    long taps = 0;
+    for (int b = 0; b < bank.GetBandCount(); ++b) taps += bank.GetBandTaps(b);
+    return taps * kBlock;
+}
+
+template <class S>
+std::vector<S> Signal()
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> d(-12000, 12000);
+    std::vector<S> v(kBlock);
+    for (auto& s : v) s = static_cast<S>(d(rng));
+    return v;
+}
+
+template <class Bank>
+void BM_Process(benchmark::State& state)
+{
+    using S = typename Bank::Sample;
+    auto bank = MakeBank<Bank>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto input = Signal<S>();
+    std::vector<S> block = input;
+    bool clip = false;
+    for (auto _ : state) {
+        block = input;
+        bank->Process(block.data(), true, false, clip);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    b->Args({2, 0})->Args({3, 0})->Args({6, 0})->Args({12, 0})->Args({24, 100})->Args({24, 500});
+}
+BENCHMARK(BM_Process<CDaxFilterBank>)->Name("Process16")->Apply(Args);
+BENCHMARK(BM_Process<CDaxFilterBankF>)->Name("ProcessF")->Apply(Args);
+
+// A plain full linear convolution per band, as a library call would do it:
+// window of T + 1175 samples with T taps, then the middle 1176 outputs kept.
+template <class S, class Acc>
+__attribute__((noinline)) void ReferenceConvolve(const S* x, int xCount, const S* h, int hCount, Acc* out)
+{
+    for (int i = 0; i < xCount + hCount - 1; ++i) {
+        Acc acc = 0;
+        for (int k = 0; k < hCount; ++k)
+            if (i - k >= 0 && i - k < xCount) acc += Acc(h[k]) * Acc(x[i - k]);
+        out[i] = acc;
+    }
+}
+
+template <class S, class Acc>
+void BM_Reference(benchmark::State& state)
+{
+    auto bank = MakeBank<CDaxFilterBankF>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<S> window(1675);
+    const auto sig = Signal<S>();
+    std::copy(sig.begin(), sig.end(), window.begin() + 499);
+    std::vector<std::vector<S>> taps(bank->GetBandCount());
+    for (int b = 0; b < bank->GetBandCount(); ++b)
+        for (int k = 0; k < bank->GetBandTaps(b); ++k)
+            taps[b].push_back(static_cast<S>(bank->GetDesignTaps(b)[k] * (sizeof(S) == 2 ? 32767.0 : 1.0)));
+    std::vector<Acc> out(2174);
+    std::vector<S> sum(kBlock);
+    for (auto _ : state) {
+        std::fill(sum.begin(), sum.end(), S{});
+        for (int b = 0; b < bank->GetBandCount(); ++b) {
+            const int t = bank->GetBandTaps(b);
+            ReferenceConvolve(window.data(), t + 1175, taps[b].data(), t, out.data());
+            for (int j = 0; j < kBlock; ++j) sum[j] += static_cast<S>(out[t - 1 + j]);
+        }
+        benchmark::DoNotOptimize(sum.data());
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Reference<std::int16_t, std::int64_t>)->Name("Reference16")->Args({12, 0});
+BENCHMARK(BM_Reference<float, float>)->Name("ReferenceF")->Args({12, 0});
+
+// Peak multiply-add rate: independent FMA chains over registers only.
+constexpr int kPeakIterations = 1 << 16;
+
+__attribute__((target("avx2,fma"), noipa)) float PeakFmaAvx2(float seed)
+{
+    __m256 a[12];
+    for (int i = 0; i < 12; ++i) a[i] = _mm256_set1_ps(seed + i);
+    const __m256 m = _mm256_set1_ps(0.999999f), c = _mm256_set1_ps(1e-7f);
+    for (int n = 0; n < kPeakIterations; ++n)
+        for (int i = 0; i < 12; ++i) a[i] = _mm256_fmadd_ps(a[i], m, c);
+    __m256 s = a[0];
+    for (int i = 1; i < 12; ++i) s = _mm256_add_ps(s, a[i]);
+    return _mm256_cvtss_f32(s);
+}
+
+__attribute__((target("avx512f"), noipa)) float PeakFmaAvx512(float seed)
+{
+    __m512 a[16];
+    for (int i = 0; i < 16; ++i) a[i] = _mm512_set1_ps(seed + i);
+    const __m512 m = _mm512_set1_ps(0.999999f), c = _mm512_set1_ps(1e-7f);
+    for (int n = 0; n < kPeakIterations; ++n)
+        for (int i = 0; i < 16; ++i) a[i] = _mm512_fmadd_ps(a[i], m, c);
+    __m512 s = a[0];
+    for (int i = 1; i < 16; ++i) s = _mm512_add_ps(s, a[i]);
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, s);
+    return lanes[0] + lanes[15];
+}
+
+void BM_PeakFmaAvx2(benchmark::State& state)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+        state.SkipWithError("no AVX2/FMA");
+        return;
+    }
+    float seed = 1.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(seed);
+        benchmark::DoNotOptimize(PeakFmaAvx2(seed));
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(kPeakIterations) * 12 * 8 * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeakFmaAvx2)->Name("PeakFmaAvx2");
+
+void BM_PeakFmaAvx512(benchmark::State& state)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f")) {
+        state.SkipWithError("no AVX-512");
+        return;
+    }
+    float seed = 1.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(seed);
+        benchmark::DoNotOptimize(PeakFmaAvx512(seed));
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(kPeakIterations) * 16 * 16 * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeakFmaAvx512)->Name("PeakFmaAvx512");
+
+// Whole per-block filter work of two decks at 12 bands: per deck the
+// equalizer and the display bank, left and right (8 blocks per block period).
+template <class Bank>
+void BM_TwoDecks12(benchmark::State& state)
+{
+    using S = typename Bank::Sample;
+    std::vector<std::unique_ptr<Bank>> banks;
+    for (int i = 0; i < 8; ++i) banks.push_back(MakeBank<Bank>(12, 0));
+    const auto input = Signal<S>();
+    std::vector<S> block(kBlock);
+    bool clip = false;
+    for (auto _ : state) {
+        for (int i = 0; i < 8; ++i) {
+            block = input;
+            banks[i]->Process(block.data(), i % 2 == 0, i % 2 == 0, clip);
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+    // Share of one core: time per block period over the period's length.
+    state.counters["core_share"] = benchmark::Counter(state.iterations() * kBlockSeconds,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TwoDecks12<CDaxFilterBank>)->Name("TwoDecks12_16");
+BENCHMARK(BM_TwoDecks12<CDaxFilterBankF>)->Name("TwoDecks12_F");
+
+}  // namespace
