@@ -72,8 +72,8 @@ void Graph3DView::Sync(bool data)
 bool Graph3DView::eventFilter(QObject* watched, QEvent* event)
 {
     Graph3DControl* m = Model();
-    if (watched == m_surface && m) {
-        auto* e = static_cast<QMouseEvent*>(event);
+    auto* e = dynamic_cast<QMouseEvent*>(event);
+    if (watched == m_surface && m && e) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m->UserMouseDown(MouseButtonCode(e->button()), ModifierMask(e->modifiers()), e->x(), e->y());

@@ -151,9 +151,9 @@ int GraphView::CursorAt(QPoint pos) const
 bool GraphView::eventFilter(QObject* watched, QEvent* event)
 {
     GraphControl* m = Model();
-    if (watched != canvas() || !m)
+    auto* e = dynamic_cast<QMouseEvent*>(event);
+    if (watched != canvas() || !m || !e)
         return QwtPlot::eventFilter(watched, event);
-    auto* e = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         m->UserMouseDown(MouseButtonCode(e->button()), ModifierMask(e->modifiers()), e->x(), e->y());

@@ -341,3 +341,20 @@ TEST(Controls, SignalSurvivesDisconnectDuringEmission)
     s(5);
     EXPECT_EQ(b, 5);
 }
+
+TEST(Controls, Graph3DSurfaceAndView)
+{
+    CNiGraph3D g;
+    EXPECT_EQ(g.ZAxis().Name(), "ZAxis");
+    int data = 0;
+    g.Changed.Connect([&](ControlChange c) { data += c == ControlChange::Data; });
+    g.PlotSurface({{1, 2, 3}, {4}});
+    ASSERT_EQ(g.Surface().size(), 2u);
+    EXPECT_EQ(g.Surface()[1], (std::vector<double>{4, 0, 0})); // rows padded to the first
+    auto v = g.GetView();
+    v.latitude -= 45;
+    g.SetView(v);
+    g.ResetView();
+    EXPECT_EQ(g.GetView(), CNiGraph3D::View());
+    EXPECT_EQ(data, 1);
+}
