@@ -1,0 +1,182 @@
+#include "platform/controls/graph_view.h"
+
+#include "platform/controls/qwt_series_store_fix.h"
+
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_engine.h>
+#include <qwt_scale_map.h>
+#include <qwt_symbol.h>
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+constexpr int kReach = 5;
+}
+
+GraphView::GraphView(GraphControl& model, QWidget* parent) : QwtPlot(parent), m_binding(this, &model)
+{
+    setAutoReplot(false);
+    canvas()->installEventFilter(this);
+    canvas()->setMouseTracking(false);
+    m_binding.SetOnChange([this](ControlChange what) {
+        if (what == ControlChange::Data || what == ControlChange::Look)
+            Sync(what == ControlChange::Data);
+    });
+    m_binding.ApplyAll();
+    Sync(true);
+}
+
+GraphView::~GraphView() = default;
+
+void GraphView::Sync(bool data)
+{
+    GraphControl* m = Model();
+    if (!m)
+        return;
+    auto applyAxis = [this](int id, const platform::Axis& a) {
+        const bool log = a.IsLog() && a.GetMinimum() > 0.0 && a.GetMaximum() > 0.0;
+        const bool wasLog = dynamic_cast<QwtLogScaleEngine*>(axisScaleEngine(id)) != nullptr;
+        if (log != wasLog) {
+            if (log)
+                setAxisScaleEngine(id, new QwtLogScaleEngine);
+            else
+                setAxisScaleEngine(id, new QwtLinearScaleEngine);
+        }
+        setAxisScale(id, a.GetMinimum(), a.GetMaximum(), 0.0);
+        if (a.MajorDivisions() > 0)
+            setAxisMaxMajor(id, a.MajorDivisions());
+        enableAxis(id, a.TicksVisible() || a.LabelsVisible());
+    };
+    applyAxis(QwtPlot::xBottom, m->XAxis());
+    applyAxis(QwtPlot::yLeft, m->YAxis());
+    setCanvasBackground(ToQColor(m->PlotAreaColor()));
+
+    while (static_cast<int>(m_curves.size()) < m->PlotCount()) {
+        auto* curve = new QwtPlotCurve;
+        curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+        curve->attach(this);
+        m_curves.push_back(curve);
+    }
+    for (int i = 0; i < m->PlotCount(); ++i) {
+        GraphPlot& plot = m->Plot(i + 1);
+        QwtPlotCurve* curve = m_curves[static_cast<std::size_t>(i)];
+        curve->setVisible(plot.IsVisible());
+        const QColor colour = ToQColor(plot.GetColor());
+        curve->setPen(QPen(colour, plot.LineWidth()));
+        switch (plot.GetStyle()) {
+        case GraphPlot::Style::Line: curve->setStyle(QwtPlotCurve::Lines); break;
+        case GraphPlot::Style::Bars: curve->setStyle(QwtPlotCurve::Sticks); break;
+        case GraphPlot::Style::Steps: curve->setStyle(QwtPlotCurve::Steps); break;
+        case GraphPlot::Style::Points: curve->setStyle(QwtPlotCurve::Dots); break;
+        }
+        if (plot.GetStyle() == GraphPlot::Style::Bars)
+            curve->setPen(QPen(colour, std::max(plot.LineWidth(), 4)));
+        curve->setBrush(plot.Filled() ? QBrush(colour) : QBrush());
+        curve->setBaseline(m->YAxis().GetMinimum());
+        if (data) {
+            const auto& y = plot.Data();
+            QVector<QPointF> points;
+            points.reserve(static_cast<int>(y.size()));
+            for (std::size_t k = 0; k < y.size(); ++k)
+                points.append(QPointF(plot.XFirst() + plot.XIncrement() * double(k), y[k]));
+            curve->setSamples(points);
+        }
+    }
+
+    while (static_cast<int>(m_markers.size()) < m->CursorCount()) {
+        auto* marker = new QwtPlotMarker;
+        marker->setZ(50);
+        marker->attach(this);
+        m_markers.push_back(marker);
+    }
+    for (int i = 0; i < m->CursorCount(); ++i) {
+        GraphCursor& c = m->Cursor(i + 1);
+        QwtPlotMarker* marker = m_markers[static_cast<std::size_t>(i)];
+        marker->setVisible(c.IsVisible());
+        marker->setValue(c.X(), c.Y());
+        marker->setLinePen(QPen(ToQColor(c.GetColor()), 1));
+        switch (c.GetStyle()) {
+        case GraphCursor::Style::Crosshair: marker->setLineStyle(QwtPlotMarker::Cross); break;
+        case GraphCursor::Style::X: marker->setLineStyle(QwtPlotMarker::VLine); break;
+        case GraphCursor::Style::Y: marker->setLineStyle(QwtPlotMarker::HLine); break;
+        case GraphCursor::Style::Point: marker->setLineStyle(QwtPlotMarker::NoLine); break;
+        }
+        if (c.GetStyle() == GraphCursor::Style::Point)
+            marker->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(ToQColor(c.GetColor())), QPen(Qt::black), QSize(8, 8)));
+        else
+            marker->setSymbol(nullptr);
+    }
+    replot();
+}
+
+QPointF GraphView::ToAxes(QPoint pos) const
+{
+    return QPointF(canvasMap(QwtPlot::xBottom).invTransform(pos.x()), canvasMap(QwtPlot::yLeft).invTransform(pos.y()));
+}
+
+QPoint GraphView::ToCanvas(double x, double y) const
+{
+    return QPoint(int(std::lround(canvasMap(QwtPlot::xBottom).transform(x))),
+                  int(std::lround(canvasMap(QwtPlot::yLeft).transform(y))));
+}
+
+int GraphView::CursorAt(QPoint pos) const
+{
+    GraphControl* m = Model();
+    if (!m)
+        return 0;
+    for (int i = 1; i <= m->CursorCount(); ++i) {
+        GraphCursor& c = m->Cursor(i);
+        if (!c.IsVisible() || !c.IsMovable())
+            continue;
+        const QPoint at = ToCanvas(c.X(), c.Y());
+        const bool nearX = std::abs(at.x() - pos.x()) <= kReach;
+        const bool nearY = std::abs(at.y() - pos.y()) <= kReach;
+        switch (c.GetStyle()) {
+        case GraphCursor::Style::X: if (nearX) return i; break;
+        case GraphCursor::Style::Y: if (nearY) return i; break;
+        case GraphCursor::Style::Crosshair: if (nearX || nearY) return i; break;
+        case GraphCursor::Style::Point: if (nearX && nearY) return i; break;
+        }
+    }
+    return 0;
+}
+
+bool GraphView::eventFilter(QObject* watched, QEvent* event)
+{
+    GraphControl* m = Model();
+    auto* e = dynamic_cast<QMouseEvent*>(event);
+    if (watched != canvas() || !m || !e)
+        return QwtPlot::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m->UserMouseDown(MouseButtonCode(e->button()), ModifierMask(e->modifiers()), e->x(), e->y());
+        if (e->button() == Qt::LeftButton && m->IsEnabled())
+            m_dragging = CursorAt(e->pos());
+        return true;
+    case QEvent::MouseMove:
+        if (m_dragging) {
+            const QPointF v = ToAxes(e->pos());
+            m->UserMoveCursor(m_dragging, v.x(), v.y());
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (e->button() == Qt::LeftButton)
+            m_dragging = 0;
+        m->UserMouseUp(MouseButtonCode(e->button()), ModifierMask(e->modifiers()), e->x(), e->y());
+        return true;
+    case QEvent::MouseButtonDblClick:
+        m->UserDblClick(MouseButtonCode(e->button()), ModifierMask(e->modifiers()), e->x(), e->y());
+        return true;
+    default:
+        return QwtPlot::eventFilter(watched, event);
+    }
+}
+
+} // namespace platform
