@@ -129,20 +129,24 @@ void CDaxSettings::SetWindowShown(int dialogId, int deck, bool lowRes, bool show
 
 WindowRect CDaxSettings::GetWindowRect(int dialogId, int deck, bool lowRes)
 {
-    std::int32_t sides[4] = {};
+    // All four sides are looked at before any is used: a rectangle with a
+    // side missing is reset whole, and the reset one is what the caller gets
+    // (not a mixture of old sides and new ones).
+    std::optional<std::int32_t> sides[4];
+    bool complete = true;
     for (int field = kBottom; field <= kTop; ++field) {
-        const std::string name = WindowRectName(dialogId, deck, field, lowRes);
-        std::optional<std::int32_t> side = ReadDword(name);
-        if (!side) {
-            const FullScreenSize screen = CurrentFullScreenSize();
-            const WindowRect fallback = GetDefaultWindowRect(dialogId, deck, lowRes, screen.width, screen.height);
-            SetWindowRect(dialogId, deck, lowRes, fallback.left, fallback.top, fallback.right, fallback.bottom);
-            const std::int32_t fallbackSides[4] = {fallback.bottom, fallback.left, fallback.right, fallback.top};
-            side = ReadDword(name).value_or(fallbackSides[field]);
-        }
-        sides[field] = *side;
+        sides[field] = ReadDword(WindowRectName(dialogId, deck, field, lowRes));
+        complete = complete && sides[field].has_value();
     }
-    return {sides[kLeft], sides[kTop], sides[kRight], sides[kBottom]};
+    if (!complete) {
+        const FullScreenSize screen = CurrentFullScreenSize();
+        const WindowRect fallback = GetDefaultWindowRect(dialogId, deck, lowRes, screen.width, screen.height);
+        SetWindowRect(dialogId, deck, lowRes, fallback.left, fallback.top, fallback.right, fallback.bottom);
+        const std::int32_t fallbackSides[4] = {fallback.bottom, fallback.left, fallback.right, fallback.top};
+        for (int field = kBottom; field <= kTop; ++field)
+            sides[field] = ReadDword(WindowRectName(dialogId, deck, field, lowRes)).value_or(fallbackSides[field]);
+    }
+    return {*sides[kLeft], *sides[kTop], *sides[kRight], *sides[kBottom]};
 }
 
 void CDaxSettings::SetWindowRect(int dialogId, int deck, bool lowRes, std::int32_t left, std::int32_t top,
