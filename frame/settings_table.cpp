@@ -108,8 +108,9 @@ std::string DeckLetter(int deck)
 
 std::string SettingName(const SettingDefinition& definition, int deck)
 {
-    std::string name = definition.name;
-    if (const auto at = name.find('#'); at != std::string::npos)
-        name.replace(at, 1, DeckLetter(deck));
-    return name;
+    const std::string name = definition.name;
+    const auto at = name.find('#');
+    if (at == std::string::npos)
+        return name;
+    return name.substr(0, at) + DeckLetter(deck) + name.substr(at + 1);
 }

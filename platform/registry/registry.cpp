@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <variant>
 
 namespace platform {
 
@@ -23,7 +22,22 @@ namespace {
 const QString kNumberMarker = QStringLiteral("dword:");
 const QString kTextMarker = QStringLiteral("sz:");
 
-using StoredValue = std::variant<std::uint32_t, std::string>;
+// A value of either kind.
+struct StoredValue {
+    bool isNumber = false;
+    std::uint32_t number = 0;
+    std::string text;
+};
+
+StoredValue Number(std::uint32_t number)
+{
+    return {true, number, {}};
+}
+
+StoredValue Text(std::string text)
+{
+    return {false, 0, std::move(text)};
+}
 
 struct Store {
     std::mutex mutex;
@@ -59,9 +73,9 @@ std::string FilePath(const Store& store)
 
 QString Encode(const StoredValue& value)
 {
-    if (const auto* number = std::get_if<std::uint32_t>(&value))
-        return kNumberMarker + QStringLiteral("%1").arg(*number, 8, 16, QLatin1Char('0'));
-    QString text = QString::fromStdString(std::get<std::string>(value));
+    if (value.isNumber)
+        return kNumberMarker + QStringLiteral("%1").arg(value.number, 8, 16, QLatin1Char('0'));
+    QString text = QString::fromStdString(value.text);
     if (text.startsWith(kNumberMarker) || text.startsWith(kTextMarker))
         text.prepend(kTextMarker);
     return text;
@@ -84,11 +98,11 @@ std::optional<StoredValue> Decode(const QVariant& raw)
                 return std::nullopt;
             number = number * 16 + static_cast<std::uint32_t>(digit);
         }
-        return StoredValue(number);
+        return Number(number);
     }
     if (text.startsWith(kTextMarker))
-        return StoredValue(text.mid(kTextMarker.size()).toStdString());
-    return StoredValue(text.toStdString());
+        return Text(text.mid(kTextMarker.size()).toStdString());
+    return Text(text.toStdString());
 }
 
 class Session {
@@ -226,27 +240,27 @@ bool RegistryValueExists(const std::string& name)
 std::optional<std::uint32_t> RegistryReadNumber(const std::string& name)
 {
     const auto value = Session(TheStore()).Read(name);
-    if (!value || !std::holds_alternative<std::uint32_t>(*value))
+    if (!value || !value->isNumber)
         return std::nullopt;
-    return std::get<std::uint32_t>(*value);
+    return value->number;
 }
 
 std::optional<std::string> RegistryReadString(const std::string& name)
 {
     const auto value = Session(TheStore()).Read(name);
-    if (!value || !std::holds_alternative<std::string>(*value))
+    if (!value || value->isNumber)
         return std::nullopt;
-    return UpToZero(std::get<std::string>(*value));
+    return UpToZero(value->text);
 }
 
 bool RegistryWriteNumber(const std::string& name, std::uint32_t value)
 {
-    return Session(TheStore()).Write(name, StoredValue(value));
+    return Session(TheStore()).Write(name, Number(value));
 }
 
 bool RegistryWriteString(const std::string& name, const std::string& value)
 {
-    return Session(TheStore()).Write(name, StoredValue(UpToZero(value)));
+    return Session(TheStore()).Write(name, Text(UpToZero(value)));
 }
 
 } // namespace platform

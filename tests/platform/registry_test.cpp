@@ -80,11 +80,16 @@ TEST_F(RegistryTest, AwkwardTextsSurviveTheFile)
         "dword:0000002a", "sz:x", "a, b", "x = y ; # z", "@Variant(x)", "@", " padded ", "line\nbreak",
         "Elapsed In Track:", "Gerät \xE2\x80\x94 Ausgang", "\\back\\slash\"quote\"",
     };
+    const auto key = [](std::size_t i) {
+        std::string name = "t";
+        name += std::to_string(i);
+        return name;
+    };
     for (std::size_t i = 0; i < texts.size(); ++i)
-        ASSERT_TRUE(platform::RegistryWriteString("t" + std::to_string(i), texts[i]));
+        ASSERT_TRUE(platform::RegistryWriteString(key(i), texts[i]));
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(platform::RegistryReadString("t" + std::to_string(i)), texts[i]) << texts[i];
-        EXPECT_FALSE(platform::RegistryReadNumber("t" + std::to_string(i))) << texts[i];
+        EXPECT_EQ(platform::RegistryReadString(key(i)), texts[i]) << texts[i];
+        EXPECT_FALSE(platform::RegistryReadNumber(key(i))) << texts[i];
     }
     // The stored text ends at the first zero byte.
     ASSERT_TRUE(platform::RegistryWriteString("z", std::string("ab\0cd", 5)));
