@@ -1,6 +1,5 @@
 #include "frame/settings_table.h"
 
-#include <array>
 #include <cstddef>
 
 namespace {
