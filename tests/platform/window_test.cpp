@@ -290,15 +290,17 @@ TEST(WindowMessages, ShutDownFailsPendingAndNewCrossThreadSends)
     EXPECT_EQ(probe.Log(), (std::vector<Logged>{{kMsg, 5, 0}, {kMsg, 9, 0}}));
 }
 
-// Many senders and posters against windows that come and go, served by the
+// Many senders (and posters) against windows that come and go, served by the
 // Qt loop and by PumpUntil. Every send returns its handler's answer (or 0
 // when its window was destroyed), and nobody is left waiting.
 TEST(WindowMessages, ManyThreadsSendingConcurrentlyLoseNoWakeUps)
 {
-    constexpr int kThreads = 8;
     constexpr int kSends = 1500;
-    for (const bool qtLoop : {true, false}) {
-        SCOPED_TRACE(qtLoop ? "Qt event loop" : "PumpUntil");
+    // A lone sender finds any lost wake-up at once: nobody else would wake
+    // the user-interface thread for it.
+    const std::pair<int, bool> runs[] = {{1, true}, {8, true}, {8, false}};
+    for (const auto& [kThreads, qtLoop] : runs) {
+        SCOPED_TRACE(testing::Message() << kThreads << (qtLoop ? " sender(s), Qt event loop" : " senders, PumpUntil"));
         Probe stable;
         stable.handler = [](UINT, WPARAM w, LPARAM l) { return static_cast<LRESULT>(w) * 3 + l; };
         std::vector<std::unique_ptr<Probe>> victims(4);
@@ -313,7 +315,9 @@ TEST(WindowMessages, ManyThreadsSendingConcurrentlyLoseNoWakeUps)
                     const WPARAM w = static_cast<WPARAM>(t * kSends + i);
                     if (platform::SendMessage(stable.Handle(), kMsg, w, t) != static_cast<LRESULT>(w) * 3 + t)
                         ++wrong;
-                    if (i % 8 == 0)
+                    // Posts only under PumpUntil: in the Qt loop the sends alone
+                    // must wake the user-interface thread.
+                    if (!qtLoop && i % 8 == 0)
                         platform::PostMessage(stable.Handle(), kMsg + 1, w, t);
                     if (i % 4 == 0) {
                         const LRESULT r = platform::SendMessage(victim.load(), kMsg, 1, 1);
@@ -344,11 +348,11 @@ TEST(WindowMessages, ManyThreadsSendingConcurrentlyLoseNoWakeUps)
             });
             QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
             check.start(2);
-            limit.start(60000);
+            limit.start(30000);
             loop.exec();
             done = allDone();
         } else {
-            done = platform::PumpUntil(allDone, 60s);
+            done = platform::PumpUntil(allDone, 30s);
         }
         churn.stop();
         if (!done)
@@ -363,7 +367,7 @@ TEST(WindowMessages, ManyThreadsSendingConcurrentlyLoseNoWakeUps)
         platform::PumpMessages();
         const auto log = stable.Log();
         const auto posts = std::count_if(log.begin(), log.end(), [](const Logged& l) { return l.msg == kMsg + 1; });
-        EXPECT_EQ(posts, kThreads * ((kSends + 7) / 8));
+        EXPECT_EQ(posts, qtLoop ? 0 : kThreads * ((kSends + 7) / 8));
         EXPECT_TRUE(stable.onUiThread);
     }
 }
