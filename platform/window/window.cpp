@@ -460,9 +460,11 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
             return false;
         // Short naps keep Qt's own events and timers flowing; a send or a post
         // wakes the pump at once.
+        // Off the user-interface thread there is nothing to serve: just nap.
+        const bool ui = IsUiThread();
         std::unique_lock lock(s.mutex);
         s.uiWake.wait_for(lock, std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(5)),
-                          [&] { return !s.sends.empty() || !s.posts.empty(); });
+                          [&] { return ui && (!s.sends.empty() || !s.posts.empty()); });
     }
 }
 

@@ -65,10 +65,12 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool IsWindow(HWND hWnd);
 
-// Serves every pending send and post once (the user-interface thread only).
+// Serves every pending send and post once (sends first), then due timers and
+// Qt's own pending events. On another thread it does nothing.
 void PumpMessages();
-// Serves pending sends and posts until done() returns true, sleeping briefly
-// between rounds; returns false when the time-out passed first.
+// Pumps until done() returns true, sleeping briefly between rounds (a send
+// or a post ends the nap at once); returns false when the time-out passed
+// first. On another thread it only waits for done().
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 // True on the user-interface thread.
 bool IsUiThread();
