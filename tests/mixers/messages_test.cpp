@@ -1,0 +1,79 @@
+#include "mixers/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+TEST(Messages, NumbersAndNames)
+{
+    struct Case { platform::UINT msg; unsigned n; const char* name; };
+    const Case cases[] = {
+        {WM_APP_RECREATE_MAIN_OUTPUT, 1, "WM_APP_RECREATE_MAIN_OUTPUT"},
+        {WM_APP_READER_PRIMED, 16, "WM_APP_READER_PRIMED"},
+        {WM_APP_READER_ENDED, 22, "WM_APP_READER_ENDED"},
+        {WM_APP_END_OF_SOURCE, 24, "WM_APP_END_OF_SOURCE"},
+        {WM_APP_EQ_BAND_LEVEL, 27, "WM_APP_EQ_BAND_LEVEL"},
+        {WM_APP_REFILL, 42, "WM_APP_REFILL"},
+        {WM_APP_HEARTBEAT, 60, "WM_APP_HEARTBEAT"},
+        {WM_APP_EQ_LATENCY_SHOWN, 65, "WM_APP_EQ_LATENCY_SHOWN"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.msg, 0x8000u + c.n);
+        EXPECT_STREQ(AppMessageName(c.msg), c.name);
+    }
+    // Every number 1..65 but 23 has exactly one distinct name.
+    std::set<std::string> names;
+    for (unsigned n = 1; n <= 65; ++n) {
+        const std::string name = AppMessageName(WM_APP + n);
+        if (n == 23) {
+            EXPECT_EQ(name, "");
+        } else {
+            EXPECT_EQ(name.rfind("WM_APP_", 0), 0u) << n;
+            names.insert(name);
+        }
+    }
+    EXPECT_EQ(names.size(), 64u);
+    EXPECT_STREQ(AppMessageName(WM_APP + 66), "");
+}
+
+TEST(Messages, ParameterPacking)
+{
+    EXPECT_EQ(MakeDeckBand(1, 2), 65538u);
+    EXPECT_EQ(DeckOfDeckBand(65538u), 1);
+    EXPECT_EQ(BandOfDeckBand(65538u), 2);
+    EXPECT_EQ(MakeDeckBand(0, 11), 11u);
+
+    EXPECT_EQ(FloatToParam(-1.0f), 0xBF800000u);
+    EXPECT_EQ(FloatToParam(0.5f), 0x3F000000u);
+    for (float f : {0.0f, 1.0f, -1.0f, 0.123456f, 1e-30f}) {
+        EXPECT_EQ(ParamToFloat(FloatToParam(f)), f);
+        EXPECT_EQ(LParamToFloat(FloatToLParam(f)), f);
+    }
+}
+
+namespace {
+struct CountingWindow : platform::MessageTarget {
+    int received = 0;
+    platform::LRESULT OnMessage(platform::UINT, platform::WPARAM, platform::LPARAM) override
+    {
+        ++received;
+        return 0;
+    }
+};
+} // namespace
+
+TEST(Messages, RepeatedPostDeliversOnceAndGivesUpOnAGoneWindow)
+{
+    platform::HWND gone;
+    {
+        CountingWindow window;
+        EXPECT_TRUE(PostMessageUntilDone(window.Handle(), WM_APP_LIST_CHANGED, 0, 0));
+        platform::PumpMessages();
+        EXPECT_EQ(window.received, 1);
+        gone = window.Handle();
+    }
+    EXPECT_FALSE(PostMessageUntilDone(gone, WM_APP_LIST_CHANGED, 0, 0));
+    CountingWindow live;
+    EXPECT_TRUE(PostMessageUntilDone(live.Handle(), WM_APP_LIST_CHANGED, 0, 0, [] { return false; }));
+}
