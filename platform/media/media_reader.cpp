@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -26,6 +27,13 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// FFmpeg reports damaged data on stderr by default; a player just plays on.
+void QuietLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 } // namespace
@@ -237,6 +245,7 @@ MediaReader::~MediaReader() = default;
 bool MediaReader::Open(const std::string& path)
 {
     Close();
+    QuietLibrary();
     if (path.empty() || !IsRegularFile(path))
         return false;
 
