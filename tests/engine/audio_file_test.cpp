@@ -2,7 +2,7 @@
 
 #include "decks/deck_globals.h"
 #include "mixers/messages.h"
-#include "tests/engine/fake_window.h"
+#include "tests/engine/test_window.h"
 #include "tests/engine/media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +24,16 @@ constexpr platform::HRESULT kNotOpen = platform::MakeResult(0x8000FFFF);
 struct DeckWindow {
     std::function<platform::LRESULT()> onEndOfSource = [] { return platform::LRESULT{0}; };
     std::atomic<int> endOfSourceCount{0};
-    platform::HWND hWnd = nullptr;
+    TestWindow window{[this](platform::UINT msg, platform::WPARAM, platform::LPARAM) {
+        if (msg == WM_APP_END_OF_SOURCE) {
+            ++endOfSourceCount;
+            return onEndOfSource();
+        }
+        return platform::LRESULT{1};
+    }};
 
-    DeckWindow()
-    {
-        hWnd = fake_window::Create([this](platform::UINT msg, platform::WPARAM, platform::LPARAM, bool) {
-            if (msg == WM_APP_END_OF_SOURCE) {
-                ++endOfSourceCount;
-                return onEndOfSource();
-            }
-            return platform::LRESULT{1};
-        });
-        g_hDeck[0] = hWnd;
-    }
-    ~DeckWindow()
-    {
-        g_hDeck[0] = nullptr;
-        fake_window::Destroy(hWnd);
-    }
+    DeckWindow() { g_hDeck[0] = window.Handle(); }
+    ~DeckWindow() { g_hDeck[0] = nullptr; }
 };
 
 struct Decoded {
@@ -52,14 +44,14 @@ struct Decoded {
 
 // Reads blocks until the end of the data (bounded, so a decoder that never
 // ends fails instead of hanging).
-Decoded ReadAll(CDaxAudioFile& file, int maxBlocks = 20000)
+Decoded ReadAll(CDaxAudioFile& file, int deckIndex = 0, int maxBlocks = 20000)
 {
     Decoded out;
     std::int16_t block[kBlockSamples];
     for (int i = 0; i < maxBlocks; ++i) {
         std::int32_t bytes = 0;
         bool end = false;
-        if (file.ReadBlock(0, block, bytes, end) != 0)
+        if (file.ReadBlock(deckIndex, block, bytes, end) != 0)
             break;
         ++out.blocks;
         out.samples.insert(out.samples.end(), block, block + bytes / 2);
@@ -343,7 +335,8 @@ TEST_F(AudioFileTest, BadFilesFailOrEndNeverHang)
         auto opened = std::async(std::launch::async, [&] {
             CDaxAudioFile probe;
             const bool ok = probe.Open(path, true);
-            const Decoded d = ReadAll(probe);
+            // Deck B has no window here: its end of source answers 0 at once.
+            const Decoded d = ReadAll(probe, 1);
             return std::make_pair(ok, d.ended || d.blocks == 0);
         });
         ASSERT_EQ(opened.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -376,7 +369,7 @@ TEST_F(AudioFileTest, CloseAndOpenWhileReadingNeverRace)
         while (!stop) {
             std::int32_t bytes = 0;
             bool end = false;
-            if (file.ReadBlock(0, block, bytes, end) == 0)
+            if (file.ReadBlock(1, block, bytes, end) == 0)
                 ++reads;
         }
     });
