@@ -5,7 +5,7 @@
 #include <cstdint>
 
 constexpr int kBlockFrames = 1176;
-constexpr int kBlockSamples = 2 * kBlockFrames;
+constexpr int kBlockStereoSamples = 2 * kBlockFrames;
 constexpr int kBlockBytes = 4 * kBlockFrames;  // 4704
 // An output buffer holds 120 blocks (3.2 s at 44100 Hz).
 constexpr int kOutputSlots = 120;

@@ -47,7 +47,7 @@ struct Decoded {
 Decoded ReadAll(CDaxAudioFile& file, int deckIndex = 0, int maxBlocks = 20000)
 {
     Decoded out;
-    std::int16_t block[kBlockSamples];
+    std::int16_t block[kBlockStereoSamples];
     for (int i = 0; i < maxBlocks; ++i) {
         std::int32_t bytes = 0;
         bool end = false;
@@ -175,7 +175,7 @@ TEST_F(AudioFileTest, PositionIsTrueForMonoAndOtherRates)
 {
     ASSERT_TRUE(fixtures::WriteWav(dir / "a.wav", 22050, 1, 16, 22050 * 2, fixtures::Ramp));
     ASSERT_TRUE(file.Open(dir / "a.wav", true));
-    std::int16_t block[kBlockSamples];
+    std::int16_t block[kBlockStereoSamples];
     std::int32_t bytes = 0;
     bool end = false;
     for (int i = 0; i < 10; ++i)
@@ -188,7 +188,7 @@ TEST_F(AudioFileTest, PositionIsTrueForMonoAndOtherRates)
 
 TEST_F(AudioFileTest, BlockBoundaries)
 {
-    std::int16_t block[kBlockSamples];
+    std::int16_t block[kBlockStereoSamples];
     std::int32_t bytes = 0;
     bool end = false;
 
@@ -201,7 +201,7 @@ TEST_F(AudioFileTest, BlockBoundaries)
     EXPECT_EQ(bytes, 2000);
     EXPECT_EQ(deck.endOfSourceCount.load(), 1);
     EXPECT_EQ(block[999], fixtures::Ramp(499, 1));
-    for (int i = 1000; i < kBlockSamples; ++i)
+    for (int i = 1000; i < kBlockStereoSamples; ++i)
         ASSERT_EQ(block[i], 0) << i;
     EXPECT_EQ(file.GetPath(), "");  // no next file: closed
     EXPECT_EQ(file.ReadBlock(0, block, bytes, end), kNotOpen);
@@ -219,7 +219,7 @@ TEST_F(AudioFileTest, BlockBoundaries)
     ASSERT_EQ(file.ReadBlock(0, block, bytes, end), 0);
     EXPECT_TRUE(end);
     EXPECT_EQ(bytes, 0);
-    EXPECT_EQ(std::count(std::begin(block), std::end(block), 0), kBlockSamples);
+    EXPECT_EQ(std::count(std::begin(block), std::end(block), 0), kBlockStereoSamples);
     EXPECT_EQ(deck.endOfSourceCount.load(), 1);
 
     // 3.9 s counts three whole seconds.
@@ -260,7 +260,7 @@ TEST_F(AudioFileTest, RewindAndSeekFraction)
 {
     ASSERT_TRUE(fixtures::WriteWav(dir / "a.wav", 44100, 2, 16, 44100 * 20, fixtures::Ramp));
     ASSERT_TRUE(file.Open(dir / "a.wav", true));
-    std::int16_t first[kBlockSamples], block[kBlockSamples];
+    std::int16_t first[kBlockStereoSamples], block[kBlockStereoSamples];
     std::int32_t bytes = 0;
     bool end = false;
     ASSERT_EQ(file.ReadBlock(0, first, bytes, end), 0);
@@ -347,13 +347,13 @@ TEST_F(AudioFileTest, BadFilesFailOrEndNeverHang)
         EXPECT_TRUE(ended);
     }
     // A closed decoder stores nothing.
-    std::int16_t block[kBlockSamples];
+    std::int16_t block[kBlockStereoSamples];
     std::fill(std::begin(block), std::end(block), std::int16_t(7));
     std::int32_t bytes = 0;
     bool end = false;
     EXPECT_FALSE(file.Open(dir / "missing.wav", true));
     EXPECT_EQ(file.ReadBlock(0, block, bytes, end), kNotOpen);
-    EXPECT_EQ(std::count(std::begin(block), std::end(block), 7), kBlockSamples);
+    EXPECT_EQ(std::count(std::begin(block), std::end(block), 7), kBlockStereoSamples);
     EXPECT_EQ(file.GetPositionSeconds(), 0.0);
     EXPECT_EQ(file.GetDurationSeconds(), 0.0);
 }
@@ -365,7 +365,7 @@ TEST_F(AudioFileTest, CloseAndOpenWhileReadingNeverRace)
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::thread reader([&] {
-        std::int16_t block[kBlockSamples];
+        std::int16_t block[kBlockStereoSamples];
         while (!stop) {
             std::int32_t bytes = 0;
             bool end = false;
