@@ -1,5 +1,7 @@
 #include "engine/reader_thread.h"
 
+#include "engine/prefetch_thread.h"
+
 #include "decks/deck_globals.h"
 #include "engine/disc_rings.h"
 #include "mixers/messages.h"
@@ -253,6 +255,44 @@ TEST_F(ReaderTest, StressDeliversEveryBlockOnceInOrder)
     EXPECT_EQ(bad, 0);
     EXPECT_GE(endOfSource.load(), kBlocks / 400 - 1);
     Stop();
+}
+
+// The prefetch thread (which nothing in the program starts) fills at most 26
+// reverse slots per pass with the blocks just behind the decoder's position,
+// in descending time order, and leaves the position that far back.
+TEST_F(ReaderTest, PrefetchFillsBehindThePosition)
+{
+    const std::int64_t frames = 100 * kBlockFrames;
+    ASSERT_TRUE(fixtures::WriteWav(dir / "a.wav", 44100, 2, 16, frames, IndexSignal));
+    ASSERT_TRUE(g_deckDecoder[0].Open(dir / "a.wav", true));
+    std::int16_t block[kBlockStereoSamples];
+    std::int32_t bytes = 0;
+    bool end = false;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(g_deckDecoder[0].ReadBlock(0, block, bytes, end), 0);
+    std::atomic<int> done{0};
+    TestWindow prefetchWindow{[&](platform::UINT msg, platform::WPARAM, platform::LPARAM) {
+        done += msg == WM_APP_PREFETCH_BLOCK_DONE;
+        return platform::LRESULT{0};
+    }};
+    g_hDeck[0] = prefetchWindow.Handle();
+    ReverseRingWakeEvent[0] = std::make_unique<platform::Event>(platform::Event::Reset::Auto, true);
+    platform::Thread prefetch;
+    ASSERT_TRUE(prefetch.Start([this](platform::ThreadContext& context) { PrefetchThreadProc(context, &deckIndex); },
+                               platform::ThreadPriority::AboveNormal, &g_prefetchRunFlag[0]));
+    ASSERT_TRUE(WaitUntil([&] { return done.load() == kPrefetchBatchLimit; }));
+    platform::InterlockedExchange(g_prefetchRunFlag[0], 0);
+    ReverseRingWakeEvent[0]->Set();
+    EXPECT_TRUE(prefetch.Join(5000ms));
+    int full = 0;
+    for (const auto& flag : g_reverseRingFlags[0])
+        full += flag.load();
+    EXPECT_EQ(full, kPrefetchBatchLimit);
+    // Slot 0 holds block 39 (just behind the position), slot 25 block 14.
+    for (int s = 0; s < kPrefetchBatchLimit; ++s)
+        EXPECT_TRUE(BlockHolds(g_reverseRingData[0][s], std::int64_t(39 - s) * kBlockFrames, frames)) << s;
+    EXPECT_EQ(g_deckDecoder[0].GetPosition(), std::int64_t(40 - kPrefetchBatchLimit) * kBlockBytes);
+    g_hDeck[0] = window.Handle();
 }
 
 } // namespace
