@@ -307,6 +307,8 @@ TEST_F(PerBlockSourceTest, DisplayGroupsSumTheirBands)
 // Nothing is allocated per block, with the equalizer, meters and graphs on.
 TEST_F(PerBlockSourceTest, AllocatesNothingPerBlock)
 {
+    if (!AllocCounter::Available())
+        GTEST_SKIP() << "allocations are not counted under the sanitizer";
     equalizer->SetOnButton(true);
     equalizer->SetAntiClipButton(true);
     deck->plotBandCount = 24;

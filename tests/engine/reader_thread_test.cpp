@@ -146,6 +146,8 @@ TEST_F(ReaderTest, FreshReaderFillsTheRingAndPrimesAfter22Blocks)
 // window, so that the window layer's own queueing is not counted.)
 TEST_F(ReaderTest, ReadingAllocatesNothing)
 {
+    if (!AllocCounter::Available())
+        GTEST_SKIP() << "allocations are not counted under the sanitizer";
     ASSERT_TRUE(fixtures::WriteWav(dir / "a.wav", 44100, 2, 16, 400 * kBlockFrames, IndexSignal));
     ASSERT_TRUE(g_deckDecoder[0].Open(dir / "a.wav", true));
     g_hDeck[0] = nullptr;
