@@ -2,6 +2,7 @@
 
 #include "decks/deck_globals.h"
 #include "mixers/messages.h"
+#include "platform/window/dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ CDaxAudioFile::CDaxAudioFile()
 
 CDaxAudioFile::~CDaxAudioFile() { Close(); }
 
-bool CDaxAudioFile::Open(const std::string& path, bool /*quiet*/)
+bool CDaxAudioFile::Open(const std::string& path, bool quiet)
 {
     std::lock_guard lock(m_lock);
     CloseLocked();
@@ -25,8 +26,11 @@ bool CDaxAudioFile::Open(const std::string& path, bool /*quiet*/)
     // A file that cannot be read keeps its path until the next Close, like a
     // track that was chosen but would not open.
     m_path = path;
-    if (!m_stream.Open(path))
+    if (!m_stream.Open(path)) {
+        if (!quiet)
+            platform::MessageBox(nullptr, "Unknown File Type", "Tenvo");
         return false;
+    }
     m_bitsPerSample = m_stream.BitsPerSample();
     m_channels = m_stream.Channels();
     m_sampleRate = m_stream.SampleRate();

@@ -17,8 +17,8 @@ public:
     CDaxAudioFile(const CDaxAudioFile&) = delete;
     CDaxAudioFile& operator=(const CDaxAudioFile&) = delete;
 
-    // true when the file is ready to read. quiet = true shows no message
-    // (every caller passes it).
+    // true when the file is ready to read. A file that exists but cannot be
+    // read says "Unknown File Type" unless quiet (every caller passes quiet).
     bool Open(const std::string& path, bool quiet);
     void Close();
 

@@ -2,6 +2,7 @@
 
 #include "decks/deck_globals.h"
 #include "mixers/messages.h"
+#include "platform/window/scripted_dialogs.h"
 #include "tests/engine/test_window.h"
 #include "tests/engine/media_fixtures.h"
 
@@ -345,6 +346,19 @@ TEST_F(AudioFileTest, BadFilesFailOrEndNeverHang)
             EXPECT_EQ(ok, c.opens == Opens);
         }
         EXPECT_TRUE(ended);
+    }
+    // Only a file that exists but cannot be read is worth a message, and only
+    // when the caller asks for one.
+    {
+        platform::ScriptedDialogs dialogs;
+        CDaxAudioFile probe;
+        EXPECT_FALSE(probe.Open(dir / "text.mp3", true));
+        EXPECT_EQ(probe.GetPath(), dir / "text.mp3");  // kept until the next Close
+        EXPECT_FALSE(probe.Open(dir / "missing.wav", false));
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_FALSE(probe.Open(dir / "text.mp3", false));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Unknown File Type");
     }
     // A closed decoder stores nothing.
     std::int16_t block[kBlockStereoSamples];
