@@ -26,3 +26,4 @@ platform::Thread* g_deckInfoTickThread[2] = {nullptr, nullptr};
 
 platform::Interlocked g_graphNumberType{0};
 platform::Interlocked g_smallScreen{0};
+platform::Interlocked g_scopeTriggerOn{0};

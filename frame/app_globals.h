@@ -38,3 +38,5 @@ extern platform::Thread* g_deckInfoTickThread[2];
 extern platform::Interlocked g_graphNumberType;
 // 1 on a small screen (full-screen area at most 800 wide or 600 high).
 extern platform::Interlocked g_smallScreen;
+// 1 while the deck scopes search a rising zero crossing to trigger on.
+extern platform::Interlocked g_scopeTriggerOn;

@@ -1,0 +1,229 @@
+#include "platform/dsp/convolution.h"
+#include "platform/dsp/fft.h"
+#include "platform/dsp/fir_design.h"
+#include "platform/dsp/vector_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+double Gain(const std::vector<double>& h, double f)
+{
+    std::complex<double> s = 0;
+    for (size_t k = 0; k < h.size(); ++k) s += h[k] * std::polar(1.0, -2 * std::numbers::pi * f * k);
+    return std::abs(s);
+}
+
+TEST(DspFirDesign, PassAndStopBands)
+{
+    for (int window = 0; window <= 4; ++window) {
+        SCOPED_TRACE(window);
+        std::vector<double> lp(101), hp(101), hpEven(46), bp(201);
+        ASSERT_TRUE(platform::FirLowpass(0.1, lp.data(), 101, window, true));
+        ASSERT_TRUE(platform::FirHighpass(0.1, hp.data(), 101, window, true));
+        ASSERT_TRUE(platform::FirHighpass(0.1, hpEven.data(), 46, window, true));
+        ASSERT_TRUE(platform::FirBandpass(0.1, 0.2, bp.data(), 201, window, true));
+        EXPECT_NEAR(Gain(lp, 0.0), 1.0, 1e-9);
+        EXPECT_NEAR(Gain(hp, 0.5), 1.0, 1e-9);
+        EXPECT_NEAR(Gain(hpEven, 0.3), 1.0, 1e-9);
+        EXPECT_NEAR(Gain(bp, 0.15), 1.0, 1e-9);
+        const double stop = window == 0 ? 0.15 : 0.05;  // rectangular leaks most
+        EXPECT_LT(Gain(lp, 0.25), stop);
+        EXPECT_LT(Gain(hp, 0.02), stop);
+        EXPECT_LT(Gain(bp, 0.02), stop);
+        EXPECT_LT(Gain(bp, 0.35), stop);
+        // Linear phase: symmetric taps.
+        for (int k = 0; k < 101; ++k) EXPECT_NEAR(lp[k], lp[100 - k], 1e-12);
+    }
+    double one;
+    EXPECT_TRUE(platform::FirLowpass(0.2, &one, 1, 3, true));
+    EXPECT_NEAR(one, 1.0, 1e-12);
+    EXPECT_FALSE(platform::FirLowpass(0.6, &one, 1, 3, true));
+    EXPECT_FALSE(platform::FirBandpass(0.3, 0.2, &one, 1, 3, true));
+    EXPECT_FALSE(platform::FirHighpass(0.1, &one, 0, 3, true));
+}
+
+TEST(DspFirDesign, Windows)
+{
+    EXPECT_DOUBLE_EQ(platform::FirWindowValue(platform::FirWindowHann, 0, 9), 0.0);
+    EXPECT_DOUBLE_EQ(platform::FirWindowValue(platform::FirWindowHann, 4, 9), 1.0);
+    EXPECT_NEAR(platform::FirWindowValue(platform::FirWindowHamming, 0, 9), 0.08, 1e-12);
+    EXPECT_DOUBLE_EQ(platform::FirWindowValue(platform::FirWindowBartlett, 2, 9), 0.5);
+    EXPECT_NEAR(platform::FirWindowValue(platform::FirWindowBlackman, 0, 9), 0.0, 1e-12);
+    EXPECT_NEAR(platform::FirWindowValue(platform::FirWindowBlackman, 4, 9), 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(platform::FirWindowValue(platform::FirWindowRectangular, 3, 9), 1.0);
+}
+
+TEST(DspConvolution, FullLengthAndValues)
+{
+    const std::vector<float> x = {1, 2, 3}, h = {1, -1};
+    std::vector<float> out(4);
+    platform::ConvolveFull(x.data(), 3, h.data(), 2, out.data());
+    EXPECT_EQ(out, (std::vector<float>{1, 1, 1, -3}));
+    const std::vector<std::int16_t> xs = {32767, 32767, -32768}, hs = {32767, 32767};
+    std::vector<std::int16_t> o(4);
+    platform::ConvolveFull(xs.data(), 3, hs.data(), 2, o.data(), 15);
+    EXPECT_EQ(o, (std::vector<std::int16_t>{32766, 32767, -1, -32767}));  // saturates, shifts exactly
+}
+
+class DspKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { platform::ForcePortableKernels(GetParam()); }
+    void TearDown() override { platform::ForcePortableKernels(false); }
+};
+
+TEST_P(DspKernels, FloatCorrelationOddSizes)
+{
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-1, 1);
+    for (int taps : {1, 2, 7, 64, 99, 500}) {
+        for (int n : {1, 7, 63, 65, 129, 1176, 1177}) {
+            std::vector<float> x(n + taps - 1), g(taps), out(n);
+            for (auto& v : x) v = d(rng);
+            for (auto& v : g) v = d(rng);
+            platform::CorrelateValid(x.data(), g.data(), taps, out.data(), n);
+            for (int j = 0; j < n; ++j) {
+                double ref = 0;
+                for (int m = 0; m < taps; ++m) ref += double(g[m]) * x[j + m];
+                ASSERT_NEAR(out[j], ref, 1e-4 * taps) << taps << " " << n << " " << j;
+            }
+        }
+    }
+}
+
+TEST_P(DspKernels, Int16CorrelationIsExactAndNeverWraps)
+{
+    std::mt19937 rng(2);
+    std::uniform_int_distribution<int> d(-32768, 32767);
+    for (int taps : {1, 2, 9, 100, 499, 500}) {
+        for (bool loud : {false, true}) {
+            for (int n : {1, 17, 33, 1176}) {
+                std::vector<std::int16_t> x(n + taps), g(taps);
+                for (auto& v : x) v = static_cast<std::int16_t>(d(rng));
+                // Loud taps of matching sign: the sums pass 2^31 many times.
+                for (int m = 0; m < taps; ++m) g[m] = static_cast<std::int16_t>(loud ? 30000 : d(rng) / 16);
+                if (loud) for (auto& v : x) v = -32768;
+                std::vector<std::int32_t> xp(n + taps - 1), gp((taps + 1) / 2);
+                platform::PackSamplePairs(x.data(), n + taps - 1, xp.data());
+                const int chunk = platform::PackTapPairs(g.data(), taps, gp.data());
+                std::vector<std::int16_t> out(n);
+                platform::CorrelateValidPairs(xp.data(), gp.data(), (taps + 1) / 2, chunk, out.data(), n, 16);
+                for (int j = 0; j < n; ++j) {
+                    std::int64_t ref = 0;
+                    for (int m = 0; m < taps; ++m) ref += std::int64_t{g[m]} * x[j + m];
+                    ref = std::clamp<std::int64_t>(ref >> 16, -32768, 32767);
+                    ASSERT_EQ(out[j], ref) << taps << " " << n << " " << j;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PortableAndAvx2, DspKernels, ::testing::Bool());
+
+TEST(DspVectors, SaturationAndScaling)
+{
+    std::vector<std::int16_t> a = {32000, -32000, 5, -32768};
+    const std::vector<std::int16_t> b = {1000, -1000, 6, 0};
+    platform::Add(b.data(), a.data(), 4);
+    EXPECT_EQ(a, (std::vector<std::int16_t>{32767, -32768, 11, -32768}));
+    std::vector<std::int16_t> m = {16384, -16384, 3, 32767};
+    platform::MultiplyScalar(16384, m.data(), 4, 14);
+    EXPECT_EQ(m, (std::vector<std::int16_t>{16384, -16384, 3, 32767}));
+    platform::MultiplyScalar(-32768, m.data(), 4, 14);
+    EXPECT_EQ(m, (std::vector<std::int16_t>{-32768, 32767, -6, -32768}));
+    std::vector<std::int16_t> s = {1, 20000, -20000};
+    platform::ShiftLeft(s.data(), 3, 1);
+    EXPECT_EQ(s, (std::vector<std::int16_t>{2, 32767, -32768}));
+    const std::vector<float> f = {1e9f, -1e9f, 1.5f, -2.5f, std::numeric_limits<float>::quiet_NaN(),
+                                  -std::numeric_limits<float>::infinity()};
+    std::vector<std::int16_t> i(6);
+    platform::FloatToInt(f.data(), i.data(), 6);
+    EXPECT_EQ(i, (std::vector<std::int16_t>{32767, -32768, 2, -2, 0, -32768}));
+    EXPECT_EQ(platform::SaturateToInt32(-std::numeric_limits<double>::infinity()), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(platform::SaturateToInt32(std::nan("")), 0);
+    EXPECT_EQ(platform::SaturateToInt32(-7.9), -7);
+}
+
+TEST(DspVectors, Statistics)
+{
+    const std::vector<std::int16_t> x = {2, 4, 4, 4, 5, 5, 7, 9};
+    EXPECT_EQ(platform::StdDev(x.data(), 8), 2);
+    EXPECT_EQ(platform::Min(x.data(), 8), 2);
+    EXPECT_EQ(platform::Max(x.data(), 8), 9);
+    const std::vector<float> xf(x.begin(), x.end());
+    EXPECT_FLOAT_EQ(platform::StdDev(xf.data(), 8), 2.0f);
+    const std::vector<double> d = {1, 2, 3, 6};
+    EXPECT_DOUBLE_EQ(platform::Mean(d.data(), 4), 3.0);
+    EXPECT_EQ(platform::StdDev(x.data(), 0), 0);
+    std::vector<float> l = {100.0f, 0.001f};
+    platform::Log10InPlace(l.data(), 2);
+    EXPECT_FLOAT_EQ(l[0], 2.0f);
+    EXPECT_FLOAT_EQ(l[1], -3.0f);
+}
+
+TEST(DspTransforms, FftRoundTripsAndPolar)
+{
+    platform::Fft<float> fft(6);
+    platform::Fft<double> fftd(5);
+    ASSERT_EQ(fft.Size(), 64);
+    std::vector<std::complex<float>> x(64), X(64), back(64);
+    for (int k = 0; k < 64; ++k) x[k] = {std::cos(2 * std::numbers::pi_v<float> * 5 * k / 64), 0.0f};
+    fft.Forward(x.data(), X.data());
+    EXPECT_NEAR(std::abs(X[5]), 32.0f, 1e-3);
+    EXPECT_NEAR(std::abs(X[59]), 32.0f, 1e-3);
+    EXPECT_NEAR(std::abs(X[6]), 0.0f, 1e-3);
+    fft.Inverse(X.data(), back.data());
+    for (int k = 0; k < 64; ++k) EXPECT_NEAR(std::abs(back[k] - x[k]), 0.0f, 1e-5);
+    back = X;
+    fft.Inverse(back.data(), back.data());  // in place
+    for (int k = 0; k < 64; ++k) EXPECT_NEAR(std::abs(back[k] - x[k]), 0.0f, 1e-5);
+
+    std::vector<double> r(32), rb(32);
+    for (int k = 0; k < 32; ++k) r[k] = k % 3;
+    std::vector<std::complex<double>> R(17);
+    fftd.RealForward(r.data(), R.data());
+    EXPECT_NEAR(R[0].real(), 31.0, 1e-9);
+    fftd.RealInverse(R.data(), rb.data());
+    for (int k = 0; k < 32; ++k) EXPECT_NEAR(rb[k], r[k], 1e-12);
+
+    const std::vector<float> re = {3, 0, -1}, im = {4, 2, 0};
+    std::vector<float> mag(3), ph(3), re2(3), im2(3);
+    platform::CartToPolar(re.data(), im.data(), mag.data(), ph.data(), 3);
+    EXPECT_FLOAT_EQ(mag[0], 5.0f);
+    EXPECT_FLOAT_EQ(ph[1], std::numbers::pi_v<float> / 2);
+    platform::PolarToCart(mag.data(), ph.data(), re2.data(), im2.data(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(re2[k], re[k], 1e-5);
+        EXPECT_NEAR(im2[k], im[k], 1e-5);
+    }
+}
+
+TEST(DspVectors, ResamplingComplexAndHann)
+{
+    const std::vector<std::int16_t> src = {1, 2, 3, 4, 5, 6};
+    std::vector<std::int16_t> odd(3), up(6);
+    platform::DownSample2(src.data(), 6, odd.data(), 1);
+    EXPECT_EQ(odd, (std::vector<std::int16_t>{2, 4, 6}));
+    platform::UpSample2(odd.data(), 3, up.data(), 1);
+    EXPECT_EQ(up, (std::vector<std::int16_t>{0, 2, 0, 4, 0, 6}));
+    std::vector<platform::Complex16> c(3), f(3);
+    const std::vector<std::int16_t> im = {-32768, 1, 2};
+    platform::RealToComplex(odd.data(), im.data(), c.data(), 3);
+    platform::ConjFlip(c.data(), f.data(), 3);
+    EXPECT_EQ(f[0], platform::Complex16(6, -2));
+    EXPECT_EQ(f[2], platform::Complex16(2, 32767));
+    std::vector<std::int16_t> w(5, 32767);
+    platform::WinHann(w.data(), 5);
+    const std::vector<int> want = {0, 16384, 32767, 16384, 0};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(w[k], want[k], 1) << k;
+}
+
+}  // namespace
