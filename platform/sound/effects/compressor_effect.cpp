@@ -41,7 +41,8 @@ void CompressorEffect::ClearState() noexcept
 {
     std::fill(delay_.begin(), delay_.end(), 0.0f);
     write_ = 0;
-    envelope_ = 0.0;
+    reductionDb_ = 0.0;
+    level_ = 0.0;
 }
 
 void CompressorEffect::Render(float* interleaved, int frames) noexcept
@@ -52,15 +53,17 @@ void CompressorEffect::Render(float* interleaved, int frames) noexcept
         double peak = 0.0;
         for (std::size_t c = 0; c < channels; ++c)
             peak = std::max(peak, static_cast<double>(std::fabs(frame[c])));
-        const double k = peak > envelope_ ? attack_ : release_;
-        envelope_ = peak + k * (envelope_ - peak);
-
-        double gainDb = makeupDb_;
-        if (envelope_ > 1e-9) {
-            const double over = 20.0 * std::log10(envelope_) - thresholdDb_;
-            if (over > 0.0) gainDb -= over * slope_;
-        }
-        const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+        // Level: the peak, held and let go at the release rate, so a tone
+        // reads as its peak between crests. The reduction it asks for is
+        // then smoothed in decibels, rising at the attack rate and falling
+        // at the release rate: a steady tone settles at the ratio whatever
+        // the attack.
+        level_ = std::max(peak, release_ * level_);
+        double target = 0.0;
+        if (level_ > 1e-9) target = std::max(0.0, 20.0 * std::log10(level_) - thresholdDb_) * slope_;
+        const double k = target > reductionDb_ ? attack_ : release_;
+        reductionDb_ = target + k * (reductionDb_ - target);
+        const float gain = static_cast<float>(std::pow(10.0, (makeupDb_ - reductionDb_) / 20.0));
 
         std::size_t read = write_ + delayFrames_ - predelay_;
         if (read >= delayFrames_) read -= delayFrames_;
@@ -72,7 +75,8 @@ void CompressorEffect::Render(float* interleaved, int frames) noexcept
         }
         if (++write_ == delayFrames_) write_ = 0;
     }
-    envelope_ = SettleToZero(envelope_);
+    reductionDb_ = SettleToZero(reductionDb_);
+    level_ = SettleToZero(level_);
 }
 
 } // namespace platform

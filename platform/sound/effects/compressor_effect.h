@@ -1,7 +1,8 @@
 #pragma once
-// Compressor: a peak envelope of all channels together (so the stereo image
-// stays put) drives a hard-knee gain computer; the audio itself runs through
-// the pre-delay, so the gain can act on a peak before it passes.
+// Compressor: the held peak of all channels together (so the stereo image
+// stays put) drives a hard-knee gain computer whose reduction is smoothed by the
+// attack and release times; the audio itself runs through the pre-delay, so
+// the gain can act on a peak before it passes.
 
 #include "platform/sound/effects/basic_sound_effect.h"
 
@@ -23,9 +24,10 @@ private:
     std::size_t delayFrames_ = 0; // ring length in frames
     std::size_t predelay_ = 0;    // in frames, < delayFrames_
     std::size_t write_ = 0;
-    double envelope_ = 0.0;
-    double attack_ = 0.0;  // per-sample smoothing towards a rising peak
-    double release_ = 0.0; // per-sample smoothing towards a falling peak
+    double level_ = 0.0;
+    double reductionDb_ = 0.0;
+    double attack_ = 0.0;  // per-sample smoothing of a growing reduction
+    double release_ = 0.0; // per-sample smoothing of a shrinking reduction
     double thresholdDb_ = 0.0;
     double slope_ = 0.0; // 1 - 1/ratio
     double makeupDb_ = 0.0;
