@@ -1,5 +1,7 @@
 #include "engine/audio_file.h"
 
+#include "platform/system/drive_type.h"
+
 #include "decks/deck_globals.h"
 #include "mixers/messages.h"
 #include "platform/window/dialogs.h"
@@ -178,6 +180,12 @@ std::string CDaxAudioFile::GetPath() const
 {
     std::lock_guard lock(m_lock);
     return m_path;
+}
+
+bool CDaxAudioFile::IsOnRemovableDrive() const
+{
+    const std::string path = GetPath();
+    return !path.empty() && platform::IsOnRemovableDrive(path);
 }
 
 std::int64_t CDaxAudioFile::GetPosition() const

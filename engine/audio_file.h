@@ -40,6 +40,8 @@ public:
     double GetDurationSeconds() const;
     std::int32_t GetSampleRate() const;
     std::string GetPath() const;
+    // True when the open file lies on a CD or a removable drive.
+    bool IsOnRemovableDrive() const;
 
     // Position in bytes of 16-bit stereo at 44100 Hz (the seconds the
     // position stands for x 176400), and the whole seconds of the duration in
