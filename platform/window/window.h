@@ -10,13 +10,22 @@
 //    (re-entrant). From another thread it queues the message, blocks until the
 //    handler has run on the user-interface thread and returns its result.
 //    Pending sends are served before posts, by the Qt event loop and by every
-//    pump (PumpMessages, modal dialogs run through RunModal).
-//  - A send to an unknown handle returns 0 at once.
-//  - PostMessage queues in order; it fails only for an unknown handle.
+//    pump (PumpMessages, PumpUntil, and every Qt modal loop, so also the modal
+//    dialogs run through RunModal and the message boxes of platform::Dialogs).
+//  - A send to an unknown handle returns 0 at once; a send whose target is
+//    destroyed while the sender waits returns 0; while messages are shut down
+//    (ShutDownMessages) every cross-thread send returns 0.
+//  - PostMessage queues in order; it fails only for an unknown handle. Posts
+//    to a target destroyed before delivery are dropped.
 //  - SetTimer(id, ms) starts or restarts timer id of the target; at most one
 //    tick per timer is ever pending; KillTimer stops it.
+//
+// Handles are never reused within a process, so a stale handle can never
+// reach a newer window. A MessageTarget is created and destroyed on the
+// user-interface thread.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -42,7 +51,10 @@ public:
     // A tick of timer id.
     virtual void OnTimer(UINT id);
 
+    // Starts timer id, or restarts it when it runs (the interval begins anew).
+    // Periods under 10 ms are raised to 10 ms, as on Win32.
     bool SetTimer(UINT id, UINT milliseconds);
+    // Stops timer id; false when it was not running.
     bool KillTimer(UINT id);
 
 private:
@@ -53,12 +65,31 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool IsWindow(HWND hWnd);
 
-// Serves every pending send and post once (the user-interface thread only).
+// Serves every pending send and post once (sends first), then due timers and
+// Qt's own pending events. On another thread it does nothing.
 void PumpMessages();
-// Serves pending sends and posts until done() returns true, sleeping briefly
-// between rounds; returns false when the time-out passed first.
+// Pumps until done() returns true, sleeping briefly between rounds (a send
+// or a post ends the nap at once); returns false when the time-out passed
+// first. On another thread it only waits for done().
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 // True on the user-interface thread.
 bool IsUiThread();
+
+// While shut down, cross-thread sends return 0: the pending ones at once,
+// new ones without queueing. Set automatically when the QApplication ends;
+// the program sets it when its user-interface thread starts closing, so a
+// worker can never hang in SendMessage. Same-thread sends and posts go on.
+void ShutDownMessages(bool shutDown = true);
+bool MessagesShutDown();
+
+// Cross-thread sends queued and not yet taken up by the user-interface thread.
+std::size_t PendingSendCount();
+
+// Timer clock seam for tests. While the manual clock is on, timers run on it
+// alone: time stands still until AdvanceManualTimerClock moves it, which then
+// delivers every due tick (one per timer at most) on the calling
+// (user-interface) thread. See ManualTimerClock for the scoped form.
+void UseManualTimerClock(bool manual);
+void AdvanceManualTimerClock(std::chrono::milliseconds step);
 
 } // namespace platform
