@@ -52,18 +52,20 @@ std::shared_ptr<SoundBuffer> Tone(SoundDevice& device, double hz, double amp)
     return b;
 }
 
-// Records seconds of a sink's monitor as 16-bit stereo at 44100 Hz.
+// Records seconds of a sink's monitor as 16-bit stereo at 44100 Hz: reads
+// that much and closes the pipe (bounded by a time-out if nothing comes).
 std::vector<std::int16_t> Record(const std::string& sink, double seconds)
 {
-    const std::string cmd = "timeout " + std::to_string(seconds) + " parec -d " + sink +
-                            ".monitor --format=s16le --rate=44100 --channels=2 --raw 2>/dev/null";
+    const std::string cmd = "timeout 10 parec -d " + sink +
+                            ".monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 2>/dev/null";
     FILE* pipe = popen(cmd.c_str(), "r");
     std::vector<std::int16_t> data;
     if (pipe == nullptr)
         return data;
+    const std::size_t wanted = static_cast<std::size_t>(seconds * 44100) * 2;
     std::int16_t buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, sizeof(std::int16_t), 4096, pipe)) > 0)
+    while (data.size() < wanted && (n = std::fread(buf, sizeof(std::int16_t), 4096, pipe)) > 0)
         data.insert(data.end(), buf, buf + n);
     pclose(pipe);
     return data;
@@ -110,6 +112,8 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
     std::thread other([&] { recPhones = Record("Headphones", 1.5); });
     recMain = Record("Main", 1.5);
     other.join();
+    ASSERT_GT(recMain.size(), 44100u) << "nothing recorded";
+    ASSERT_GT(recPhones.size(), 44100u) << "nothing recorded";
     double hz, rms;
     Analyse(recMain, &hz, &rms);
     EXPECT_NEAR(hz, 441.0, 2.0);
@@ -120,9 +124,12 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
     // The play cursor moves at the buffer's rate.
     std::uint32_t p0 = 0, p1 = 0;
     a->GetCurrentPosition(&p0, nullptr);
-    std::this_thread::sleep_for(500ms);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(700ms);
     a->GetCurrentPosition(&p1, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double moved = ((p1 + 44100 * 4 - p0) % (44100 * 4)) / 4.0;
-    EXPECT_NEAR(moved, 22050, 4000);
+    // The server pulls in chunks of its own choosing: within a quarter.
+    EXPECT_NEAR(moved / seconds, 44100, 11025);
     EXPECT_FALSE(main->Faulted());
 }
