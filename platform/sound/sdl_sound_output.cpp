@@ -127,7 +127,7 @@ bool SdlSoundOutput::Faulted()
     bool lost = SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED;
     // A driver that hangs instead of reporting its loss stops calling back.
     const std::int64_t quietNs = NowNs() - m_lastCallbackNs.load(std::memory_order_relaxed);
-    if (quietNs > 2'000'000'000LL)
+    if (quietNs > 5'000'000'000LL)
         lost = true;
     if (lost) {
         m_faulted = true;

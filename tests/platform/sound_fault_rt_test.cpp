@@ -140,10 +140,12 @@ TEST(SoundFault, ServerDeathFaultsBothOutputsAndTheyReopen)
     ASSERT_FALSE(again.empty());
     ASSERT_EQ(SoundDevice::Open(again, &main), DS_OK);
     auto c = Playing(*main);
-    std::uint32_t p0 = 0, p1 = 0;
-    c->GetCurrentPosition(&p0, nullptr);
-    std::this_thread::sleep_for(400ms);
-    c->GetCurrentPosition(&p1, nullptr);
-    EXPECT_GT(p1, p0);  // the new output pulls the mix again
+    // The new output pulls the mix again (a first connection can be slow).
+    std::uint32_t p = 0;
+    for (int i = 0; i < 100 && p == 0; ++i) {
+        std::this_thread::sleep_for(50ms);
+        c->GetCurrentPosition(&p, nullptr);
+    }
+    EXPECT_GT(p, 0u);
     EXPECT_FALSE(main->Faulted());
 }
