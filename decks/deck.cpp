@@ -1,0 +1,3 @@
+#include "decks/deck.h"
+
+CDaxDeck::CDaxDeck() = default;
