@@ -6,6 +6,8 @@
 #include "mixers/messages.h"
 #include "mixers/window_view.h"
 
+#include <QWidget>
+
 #include <cmath>
 
 namespace {
