@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDaxDeckInfo;
 class CDaxEqualizer;
@@ -124,6 +125,9 @@ public:
     // A file ended in the decoder: opens the next entry behind it (1) or not (0).
     std::int32_t OnEndOfSource();
     void ResetControls();
+    double GetPosition() const { return m_position; }
+    bool IsEndReached() const { return m_endReached != 0; }
+    void SetTrackTitle(const std::string& text) { SetTitle(text); }
 
     // ---- disc-buffer threads ----
     void StartReaderThread();
@@ -154,7 +158,9 @@ public:
         CNiButton rewind{1025}, fastForward{1026}, previous{1027}, next{1028};
         CNiSlide progress{1075};
         CNiButton title{1103};
-        CNiButton timeText{1104};
+        CNiButton trackCounter{1104};
+        CNiButton discBufferLight{1105};
+        CNiButton timeDisplay{1113};
         CNiButton readErrorLight{1106};
         CNiButton freshDataLight{1109};
         CNiButton tempoLabel{1112};
@@ -221,14 +227,31 @@ public:
 
 private:
     bool NeedleDown() const;
+    bool NeedleButtonEnabled() const;
+    void SetCaptions(CNiButton& button, const char* text);
+    // The transport actions without the busy check (used inside the deck).
+    void DoStartStop();
+    void DoNeedle();
+    void Reposition();
+    bool OpenFileInDecoder(const std::string& path);
+    void OnEndOfTrack();
+    void UpdateTrackProgress();
+    double GetPlayTimeSeconds() const;
+    std::int32_t SourceRate() const;
+    void RefreshTrackText();
+    void OnPlayListPosition();
+    std::int32_t OnLoadAndStart();
+    void OnBufferPrimed(std::int32_t generation);
+    void OnReaderThreadEnded(std::int32_t generation);
+    void StopReaderImpl();
+    void JoinRetiredReaders();
+    void OnTimerTick(platform::UINT id);
+    void Connect();
     bool PlatterTurning() const;
     // Transport and loading are refused while a stop or the shutdown runs.
     bool Busy() const { return m_stopping || m_shuttingDown; }
     void SetTitle(const std::string& text);
-    void StartTrackProgressBlink();
     void SwitchChainedTrack();
-    void OnReaderPrimed(std::int32_t generation);
-    void OnReaderEnded(std::int32_t generation);
 
     template <class Bank, class Sample>
     void StoreGraphData(std::int32_t slot, Bank (&banks)[2], Sample* const (&channels)[2]);
@@ -256,13 +279,16 @@ private:
     std::int32_t m_previousSourceRate = 0;
     float m_savedTempo = 0.0f;
     std::int32_t m_tempoSteps = 0;
-    // Length and title of the track playing before the chained one switches in.
-    std::int32_t m_chainedRate = 0;
+    // Path the decoder was last opened on successfully ("" after a failure).
+    std::string m_decoderOpenPath;
 
     std::unique_ptr<platform::Thread> m_reader;
     std::unique_ptr<platform::Thread> m_prefetch;
+    // Readers that have said they ended, joined once they have returned.
+    std::vector<std::unique_ptr<platform::Thread>> m_retiredReaders;
     std::int32_t m_readerGeneration = 0;
     bool m_stopping = false;
     bool m_shuttingDown = false;
-    bool m_startPendingAfterStop = false;
+    // A play list load that arrived during a stop, run when the stop is done.
+    bool m_loadPending = false;
 };
