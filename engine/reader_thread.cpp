@@ -18,6 +18,8 @@ std::int32_t ReadDeckSourceBlock(int deck, void* destination, bool& endOfData)
 std::uint32_t ReaderThreadProc(platform::ThreadContext& context, const std::int32_t* deckIndex)
 {
     const int d = *deckIndex;
+    // Set by the starter before this thread exists.
+    const auto generation = static_cast<platform::WPARAM>(g_readerGeneration[d].load());
     platform::Event* wake = ForwardRingWakeEvent[d].get();
     platform::InterlockedExchange(g_readerWaiting[d], 0);
     platform::InterlockedExchange(g_readerBusyMark[d], 0);
@@ -56,7 +58,7 @@ std::uint32_t ReaderThreadProc(platform::ThreadContext& context, const std::int3
                 break;
             }
             if (!primed && (i == n - 1 || i > g_actualEqLatencyBlocks[d].load() + 10)) {
-                PostMessageUntilDone(g_hDeck[d], WM_APP_READER_PRIMED, 0, 0, running);
+                PostMessageUntilDone(g_hDeck[d], WM_APP_READER_PRIMED, generation, 0, running);
                 primed = true;
             }
             w = (w + 1) % kForwardRingSlots;
@@ -64,6 +66,6 @@ std::uint32_t ReaderThreadProc(platform::ThreadContext& context, const std::int3
         if (ended)
             break;
     }
-    platform::SendMessage(g_hDeck[d], WM_APP_READER_ENDED, 0, 0);
+    platform::SendMessage(g_hDeck[d], WM_APP_READER_ENDED, generation, 0);
     return 0;
 }

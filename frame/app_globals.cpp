@@ -37,3 +37,6 @@ std::unique_ptr<platform::Event> SecondBufferNotifyEvent[2] = {
 platform::Interlocked g_refillStopFlag[2]{};
 platform::Interlocked g_reverseRefillStopFlag[2]{};
 platform::Interlocked g_loopStopFlag[2]{};
+
+platform::Interlocked g_bothDecksLive{0};
+std::unique_ptr<platform::Event> g_updateGraphsAndMetersEvent = std::make_unique<platform::Event>();

@@ -50,3 +50,9 @@ extern std::unique_ptr<platform::Event> SecondBufferNotifyEvent[2];
 extern platform::Interlocked g_refillStopFlag[2];
 extern platform::Interlocked g_reverseRefillStopFlag[2];
 extern platform::Interlocked g_loopStopFlag[2];
+
+// 1 while both decks play with both decks' meters on.
+extern platform::Interlocked g_bothDecksLive;
+// "Update Graphs And Meters Event": set by the refill paths to pace the
+// graphs-and-meters thread (auto-reset).
+extern std::unique_ptr<platform::Event> g_updateGraphsAndMetersEvent;

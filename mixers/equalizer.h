@@ -5,6 +5,7 @@
 
 #include "engine/filter_bank.h"
 #include "engine/filter_bank_f.h"
+#include "platform/controls/ni_controls.h"
 
 #include <cstdint>
 
@@ -13,6 +14,22 @@ public:
     static constexpr int kMaxBands = 12;
 
     CDaxEqualizer();
+
+    // The deck this window belongs to (messages to the main mixer carry it).
+    void SetDeck(int deck) { m_deck = deck; }
+
+    // Mode 1: the deck's blocks run through the own banks; the outputs'
+    // parametric chain goes off. Mode 0: the window only drives the outputs'
+    // parametric chain. Both reset the band slides.
+    void SetOwnEqualizerMode();
+    void SetDirectSoundMode();
+    void ChangeBandCount(int n, bool resetSlides);
+    void OnBandLevelChanged(int band);
+
+    // Band level slides 1037..1048, band 0 (lowest) first.
+    CNiSlide bandSlides[kMaxBands] = {CNiSlide(1037), CNiSlide(1038), CNiSlide(1039), CNiSlide(1040),
+                                      CNiSlide(1041), CNiSlide(1042), CNiSlide(1043), CNiSlide(1044),
+                                      CNiSlide(1045), CNiSlide(1046), CNiSlide(1047), CNiSlide(1048)};
 
     // 0 = the outputs' parametric equalizer does the work, 1 = own FIR banks.
     // Read directly by the deck's per-block source.
@@ -42,6 +59,9 @@ public:
 private:
     template <class Bank> void ShowClip(bool clip, const Bank& left);
 
+    void SetAllBandSlides(double value);
+
+    int m_deck = 0;
     bool m_on = false;
     bool m_antiClip = false;
     bool m_clipLight = false;
