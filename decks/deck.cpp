@@ -530,6 +530,7 @@ void CDaxDeck::SelectCdDrive(std::int32_t drive)
     platform::InterlockedExchange(g_deckCdDrive[deckIndex], drive);
     m_transport.DisableAll();
     m_transport.EnableEject();
+    m_transport.EnableStartStop();
 }
 
 std::string CDaxDeck::GetCdDriveName() const { return m_controls->driveChooser.GetWindowText(); }

@@ -76,6 +76,10 @@ public:
     void RefreshDeckInfo();
     double GetGraphRangePointer1() const;
     double GetGraphRangePointer2() const;
+    // The deck graphs come with the deck window's full set-up.
+    void ResetGraphs() {}
+    void UpdateGraphs(int) {}
+    std::int32_t GetPlotBandCount() const { return plotBandCount; }
 
     CDaxTransportButtons& TransportButtons() { return m_transport; }
     CDaxTurntable& Turntable() { return m_platter; }
