@@ -462,9 +462,11 @@ TEST(DeckInfo, PositionsFlagsAndOneTickerPerStart)
     c.meters.SetValue(true);
     EXPECT_TRUE(info.IsTickerRunning());
     mixer.log.clear();
-    platform::PumpUntil([] { return false; }, 2500ms);
-    EXPECT_GE(mixer.Count(WM_APP_DECK_INFO_TICK), 1);
-    EXPECT_LE(mixer.Count(WM_APP_DECK_INFO_TICK), 3) << mixer.Count(WM_APP_DECK_INFO_TICK);
+    // One ticker ticks 4 or 5 times in 4.5 s (one more may come from the
+    // stopped ticker's last send); two tickers would tick at least 8 times.
+    platform::PumpUntil([] { return false; }, 4500ms);
+    EXPECT_GE(mixer.Count(WM_APP_DECK_INFO_TICK), 3);
+    EXPECT_LE(mixer.Count(WM_APP_DECK_INFO_TICK), 6) << mixer.Count(WM_APP_DECK_INFO_TICK);
     c.meters.SetValue(false);
     EXPECT_EQ(c.forwardFilled.Value(), 0.0);
     info.StopTicker();
