@@ -1,5 +1,6 @@
 #include "platform/sound/sound_buffer.h"
 
+#include "platform/sound/effects/param_eq_effect.h"
 #include "platform/sound/sound_mixer.h"
 #include "platform/thread/thread.h"
 
@@ -402,8 +403,26 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
         std::memset(scratch + 2 * produced, 0,
                     sizeof(float) * 2 * static_cast<std::size_t>(frames - produced));
 
-    for (const auto& effect : m_effects)
-        effect->Process(scratch, frames);
+    // Runs of equalizer bands go through in one pass each.
+    for (std::size_t i = 0, count = m_effects.size(); i < count;) {
+        SoundEffect* effect = m_effects[i].get();
+        if (effect->Kind() == EffectKind::ParamEq && dynamic_cast<ParamEqEffect*>(effect) != nullptr) {
+            constexpr int kRun = 16;
+            ParamEqEffect* run[kRun];
+            int n = 0;
+            while (i < count && n < kRun && m_effects[i]->Kind() == EffectKind::ParamEq) {
+                auto* band = dynamic_cast<ParamEqEffect*>(m_effects[i].get());
+                if (band == nullptr)
+                    break;
+                run[n++] = band;
+                ++i;
+            }
+            ParamEqEffect::ProcessBands(run, n, scratch, frames);
+        } else {
+            effect->Process(scratch, frames);
+            ++i;
+        }
+    }
 
     const float targetL = m_gain[0], targetR = m_gain[1];
     float gl = m_lastGain[0] < 0.0f ? targetL : m_lastGain[0];
