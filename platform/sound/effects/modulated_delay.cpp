@@ -29,6 +29,9 @@ void ModulatedDelay::Configure(const Settings& s) noexcept
     sine_ = s.sine;
     centreSamples_ = s.delayMs * sampleRate_ / 1000.0;
     phaseOffset_ = s.phaseTurns - std::floor(s.phaseTurns);
+    stepSin_ = std::sin(2.0 * std::numbers::pi * phaseStep_);
+    stepCos_ = std::cos(2.0 * std::numbers::pi * phaseStep_);
+    untilAnchor_ = 0;
 }
 
 void ModulatedDelay::Reset() noexcept
@@ -36,6 +39,7 @@ void ModulatedDelay::Reset() noexcept
     std::fill(lines_.begin(), lines_.end(), 0.0f);
     write_ = 0;
     phase_ = 0.0;
+    untilAnchor_ = 0;
 }
 
 double ModulatedDelay::Oscillator(double turns) const noexcept
@@ -53,17 +57,41 @@ void ModulatedDelay::Process(float* interleaved, int frames) noexcept
     const std::size_t size = mask_ + 1;
     // The read may not overtake the write: at least one sample, at most the ring.
     const double maxDelay = static_cast<double>(size - 2);
-    for (int f = 0; f < frames; ++f) {
-        for (int c = 0; c < channels_; ++c) {
-            const double lfo = Oscillator((c & 1) ? phase_ + phaseOffset_ : phase_);
-            const double delay = std::clamp(centreSamples_ * (1.0 + depth_ * lfo), 1.0, maxDelay);
+    const int channels = channels_;
+    float* frame = interleaved;
+    for (int f = 0; f < frames; ++f, frame += channels) {
+        double lfo[2];
+        if (sine_) {
+            if (untilAnchor_ <= 0) {
+                const double start[2] = {phase_, phase_ + phaseOffset_};
+                for (int k = 0; k < 2; ++k) {
+                    sin_[k] = std::sin(2.0 * std::numbers::pi * start[k]);
+                    cos_[k] = std::cos(2.0 * std::numbers::pi * start[k]);
+                }
+                untilAnchor_ = kAnchorFrames;
+            }
+            --untilAnchor_;
+            lfo[0] = sin_[0];
+            lfo[1] = sin_[1];
+            for (int k = 0; k < 2; ++k) {
+                const double s = sin_[k] * stepCos_ + cos_[k] * stepSin_;
+                cos_[k] = cos_[k] * stepCos_ - sin_[k] * stepSin_;
+                sin_[k] = s;
+            }
+        } else {
+            lfo[0] = Oscillator(phase_);
+            lfo[1] = Oscillator(phase_ + phaseOffset_);
+        }
+        for (int c = 0; c < channels; ++c) {
+            const double delay = std::clamp(centreSamples_ * (1.0 + depth_ * lfo[c & 1]), 1.0, maxDelay);
             float* line = lines_.data() + static_cast<std::size_t>(c) * size;
-            const double back = std::floor(delay);
-            const double frac = delay - back;
-            const std::size_t i0 = (write_ - static_cast<std::size_t>(back)) & mask_;
+            // delay >= 1, so truncation is the floor.
+            const auto whole = static_cast<std::size_t>(delay);
+            const double frac = delay - static_cast<double>(whole);
+            const std::size_t i0 = (write_ - whole) & mask_;
             const std::size_t i1 = (i0 - 1) & mask_;
             const double delayed = line[i0] + frac * (line[i1] - line[i0]);
-            float& x = interleaved[f * channels_ + c];
+            float& x = frame[c];
             line[write_] = static_cast<float>(x + feedback_ * delayed);
             x = static_cast<float>((1.0 - wet_) * x + wet_ * delayed);
         }

@@ -43,6 +43,15 @@ private:
     double feedback_ = 0.0;
     double phaseOffset_ = 0.0;
     bool sine_ = true;
+    // Sine oscillator as a phasor per channel parity, turned by one step a
+    // frame and set back onto the exact phase every kAnchorFrames frames
+    // (counted from the reset, so the output does not depend on block sizes).
+    static constexpr int kAnchorFrames = 256;
+    double sin_[2] = {0.0, 0.0};
+    double cos_[2] = {1.0, 1.0};
+    double stepSin_ = 0.0;
+    double stepCos_ = 1.0;
+    int untilAnchor_ = 0;
 };
 
 } // namespace platform
