@@ -43,14 +43,19 @@ void EchoEffect::Render(float* interleaved, int frames) noexcept
     const int channels = channels_;
     // Cross-feeding pairs each even channel with the odd one after it.
     const bool cross = crossFeed_ && channels >= 2;
+    const std::size_t size = size_;
+    // Where a delay reads in the ring (delays are below the ring's length).
+    auto behind = [size](std::size_t write, std::size_t delay) {
+        return write >= delay ? write - delay : write + size - delay;
+    };
     for (int f = 0; f < frames; ++f) {
         float* frame = interleaved + static_cast<std::size_t>(f) * channels;
         for (int c = 0; c < channels; ++c) {
             if (cross && (c & 1) == 0 && c + 1 < channels) {
                 float* left = lines_.data() + static_cast<std::size_t>(c) * size_;
                 float* right = left + size_;
-                const float l = left[(write_ + size_ - leftDelay_) % size_];
-                const float r = right[(write_ + size_ - rightDelay_) % size_];
+                const float l = left[behind(write_, leftDelay_)];
+                const float r = right[behind(write_, rightDelay_)];
                 left[write_] = frame[c] + feedback_ * r;
                 right[write_] = frame[c + 1] + feedback_ * l;
                 frame[c] += wet_ * (l - frame[c]);
@@ -60,7 +65,7 @@ void EchoEffect::Render(float* interleaved, int frames) noexcept
             }
             float* line = lines_.data() + static_cast<std::size_t>(c) * size_;
             const std::size_t delay = (c & 1) ? rightDelay_ : leftDelay_;
-            const float echo = line[(write_ + size_ - delay) % size_];
+            const float echo = line[behind(write_, delay)];
             line[write_] = frame[c] + feedback_ * echo;
             frame[c] += wet_ * (echo - frame[c]);
         }

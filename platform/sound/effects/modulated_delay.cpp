@@ -55,50 +55,67 @@ double ModulatedDelay::Oscillator(double turns) const noexcept
 void ModulatedDelay::Process(float* interleaved, int frames) noexcept
 {
     const std::size_t size = mask_ + 1;
+    const std::size_t mask = mask_;
     // The read may not overtake the write: at least one sample, at most the ring.
     const double maxDelay = static_cast<double>(size - 2);
     const int channels = channels_;
+    const double centre = centreSamples_, depth = depth_, wet = wet_, dry = 1.0 - wet_;
+    const double feedback = feedback_, step = phaseStep_, offset = phaseOffset_;
+    const double stepSin = stepSin_, stepCos = stepCos_;
+    const bool sine = sine_;
+    float* const lines = lines_.data();
+    std::size_t write = write_;
+    double phase = phase_;
+    double sn0 = sin_[0], sn1 = sin_[1], cs0 = cos_[0], cs1 = cos_[1];
+    int untilAnchor = untilAnchor_;
     float* frame = interleaved;
     for (int f = 0; f < frames; ++f, frame += channels) {
         double lfo[2];
-        if (sine_) {
-            if (untilAnchor_ <= 0) {
-                const double start[2] = {phase_, phase_ + phaseOffset_};
-                for (int k = 0; k < 2; ++k) {
-                    sin_[k] = std::sin(2.0 * std::numbers::pi * start[k]);
-                    cos_[k] = std::cos(2.0 * std::numbers::pi * start[k]);
-                }
-                untilAnchor_ = kAnchorFrames;
+        if (sine) {
+            if (untilAnchor <= 0) {
+                sn0 = std::sin(2.0 * std::numbers::pi * phase);
+                cs0 = std::cos(2.0 * std::numbers::pi * phase);
+                sn1 = std::sin(2.0 * std::numbers::pi * (phase + offset));
+                cs1 = std::cos(2.0 * std::numbers::pi * (phase + offset));
+                untilAnchor = kAnchorFrames;
             }
-            --untilAnchor_;
-            lfo[0] = sin_[0];
-            lfo[1] = sin_[1];
-            for (int k = 0; k < 2; ++k) {
-                const double s = sin_[k] * stepCos_ + cos_[k] * stepSin_;
-                cos_[k] = cos_[k] * stepCos_ - sin_[k] * stepSin_;
-                sin_[k] = s;
-            }
+            --untilAnchor;
+            lfo[0] = sn0;
+            lfo[1] = sn1;
+            const double s0 = sn0 * stepCos + cs0 * stepSin;
+            cs0 = cs0 * stepCos - sn0 * stepSin;
+            sn0 = s0;
+            const double s1 = sn1 * stepCos + cs1 * stepSin;
+            cs1 = cs1 * stepCos - sn1 * stepSin;
+            sn1 = s1;
         } else {
-            lfo[0] = Oscillator(phase_);
-            lfo[1] = Oscillator(phase_ + phaseOffset_);
+            lfo[0] = Oscillator(phase);
+            lfo[1] = Oscillator(phase + offset);
         }
-        for (int c = 0; c < channels; ++c) {
-            const double delay = std::clamp(centreSamples_ * (1.0 + depth_ * lfo[c & 1]), 1.0, maxDelay);
-            float* line = lines_.data() + static_cast<std::size_t>(c) * size;
+        float* line = lines;
+        for (int c = 0; c < channels; ++c, line += size) {
+            const double delay = std::clamp(centre * (1.0 + depth * lfo[c & 1]), 1.0, maxDelay);
             // delay >= 1, so truncation is the floor.
             const auto whole = static_cast<std::size_t>(delay);
             const double frac = delay - static_cast<double>(whole);
-            const std::size_t i0 = (write_ - whole) & mask_;
-            const std::size_t i1 = (i0 - 1) & mask_;
+            const std::size_t i0 = (write - whole) & mask;
+            const std::size_t i1 = (i0 - 1) & mask;
             const double delayed = line[i0] + frac * (line[i1] - line[i0]);
             float& x = frame[c];
-            line[write_] = static_cast<float>(x + feedback_ * delayed);
-            x = static_cast<float>((1.0 - wet_) * x + wet_ * delayed);
+            line[write] = static_cast<float>(x + feedback * delayed);
+            x = static_cast<float>(dry * x + wet * delayed);
         }
-        write_ = (write_ + 1) & mask_;
-        phase_ += phaseStep_;
-        if (phase_ >= 1.0) phase_ -= 1.0;
+        write = (write + 1) & mask;
+        phase += step;
+        if (phase >= 1.0) phase -= 1.0;
     }
+    write_ = write;
+    phase_ = phase;
+    sin_[0] = sn0;
+    sin_[1] = sn1;
+    cos_[0] = cs0;
+    cos_[1] = cs1;
+    untilAnchor_ = untilAnchor;
 }
 
 } // namespace platform
