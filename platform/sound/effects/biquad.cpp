@@ -135,9 +135,123 @@ void Biquad::CascadeGroup(Biquad* const* sections, float* interleaved, int frame
     }
 }
 
+#if defined(__x86_64__)
+#define TENVO_WAVEFRONT 1
+namespace {
+
+typedef double Quad __attribute__((vector_size(32)));
+typedef float FloatQuad __attribute__((vector_size(16)));
+typedef long long QuadMask __attribute__((vector_size(32)));
+
+bool HasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+} // namespace
+
+// 2K sections in K four-lane vectors: lanes 0-1 carry section 2p (left,
+// right), lanes 2-3 section 2p + 1 one frame behind, so every section takes
+// its input from the previous step and no lane waits on another within a
+// step. Section j works on frame n - j at step n. Same operations in the
+// same order as Step (no fused multiply-add), hence the same results.
+template <int K>
+__attribute__((target("avx2"))) void Biquad::CascadeWavefront(Biquad* const* sections,
+                                                              float* interleaved,
+                                                              int frames) noexcept
+{
+    constexpr int kSections = 2 * K;
+    Quad b0[K], b1[K], b2[K], a1[K], a2[K], z1[K], z2[K], prev[K];
+    for (int p = 0; p < K; ++p) {
+        const Coefficients& c = sections[2 * p]->c_;
+        const Coefficients& d = sections[2 * p + 1]->c_;
+        b0[p] = Quad{c.b0, c.b0, d.b0, d.b0};
+        b1[p] = Quad{c.b1, c.b1, d.b1, d.b1};
+        b2[p] = Quad{c.b2, c.b2, d.b2, d.b2};
+        a1[p] = Quad{c.a1, c.a1, d.a1, d.a1};
+        a2[p] = Quad{c.a2, c.a2, d.a2, d.a2};
+        const State* s = sections[2 * p]->state_.data();
+        const State* t = sections[2 * p + 1]->state_.data();
+        z1[p] = Quad{s[0].z1, s[1].z1, t[0].z1, t[1].z1};
+        z2[p] = Quad{s[0].z2, s[1].z2, t[0].z2, t[1].z2};
+        prev[p] = Quad{0.0, 0.0, 0.0, 0.0};
+    }
+    const int steps = frames + kSections - 1;
+    for (int n = 0; n < steps; ++n) {
+        Quad in = Quad{0.0, 0.0, 0.0, 0.0};
+        if (n < frames) {
+            in[0] = interleaved[2 * n];
+            in[1] = interleaved[2 * n + 1];
+        }
+        Quad x[K];
+        x[0] = __builtin_shuffle(in, prev[0], QuadMask{0, 1, 4, 5});
+        for (int p = 1; p < K; ++p) x[p] = __builtin_shuffle(prev[p - 1], prev[p], QuadMask{2, 3, 4, 5});
+        // At the ends of the block some lanes have no frame: they keep their state.
+        const bool edge = n < kSections - 1 || n >= frames;
+        for (int p = 0; p < K; ++p) {
+            const Quad y = b0[p] * x[p] + z1[p];
+            const Quad n1 = b1[p] * x[p] - a1[p] * y + z2[p];
+            const Quad n2 = b2[p] * x[p] - a2[p] * y;
+            if (edge) {
+                const int f0 = n - 2 * p, f1 = f0 - 1;
+                const long long on0 = (f0 >= 0 && f0 < frames) ? -1 : 0;
+                const long long on1 = (f1 >= 0 && f1 < frames) ? -1 : 0;
+                const QuadMask on = QuadMask{on0, on0, on1, on1};
+                z1[p] = on ? n1 : z1[p];
+                z2[p] = on ? n2 : z2[p];
+            } else {
+                z1[p] = n1;
+                z2[p] = n2;
+            }
+            // Each section hands the next a float, as separate calls would.
+            prev[p] = __builtin_convertvector(__builtin_convertvector(y, FloatQuad), Quad);
+        }
+        const int out = n - (kSections - 1);
+        if (out >= 0 && out < frames) {
+            interleaved[2 * out] = static_cast<float>(prev[K - 1][2]);
+            interleaved[2 * out + 1] = static_cast<float>(prev[K - 1][3]);
+        }
+    }
+    for (int p = 0; p < K; ++p) {
+        State* s = sections[2 * p]->state_.data();
+        State* t = sections[2 * p + 1]->state_.data();
+        s[0].z1 = z1[p][0];
+        s[1].z1 = z1[p][1];
+        t[0].z1 = z1[p][2];
+        t[1].z1 = z1[p][3];
+        s[0].z2 = z2[p][0];
+        s[1].z2 = z2[p][1];
+        t[0].z2 = z2[p][2];
+        t[1].z2 = z2[p][3];
+        sections[2 * p]->Settle();
+        sections[2 * p + 1]->Settle();
+    }
+}
+#endif
+
 void Biquad::ProcessStereoCascade(Biquad* const* sections, int count, float* interleaved,
                                   int frames) noexcept
 {
+#ifdef TENVO_WAVEFRONT
+    if (HasAvx2()) {
+        while (count >= 2) {
+            const int pairs = count / 2 < 6 ? count / 2 : 6;
+            switch (pairs) {
+            case 1: CascadeWavefront<1>(sections, interleaved, frames); break;
+            case 2: CascadeWavefront<2>(sections, interleaved, frames); break;
+            case 3: CascadeWavefront<3>(sections, interleaved, frames); break;
+            case 4: CascadeWavefront<4>(sections, interleaved, frames); break;
+            case 5: CascadeWavefront<5>(sections, interleaved, frames); break;
+            default: CascadeWavefront<6>(sections, interleaved, frames); break;
+            }
+            sections += 2 * pairs;
+            count -= 2 * pairs;
+        }
+        if (count == 1) CascadeGroup<1>(sections, interleaved, frames);
+        return;
+    }
+#endif
     // Four sections at a time keep their states in registers.
     while (count > 0) {
         switch (count) {

@@ -46,6 +46,8 @@ public:
 private:
     template <int N>
     static void CascadeGroup(Biquad* const* sections, float* interleaved, int frames) noexcept;
+    template <int K>
+    static void CascadeWavefront(Biquad* const* sections, float* interleaved, int frames) noexcept;
 
     struct State {
         double z1 = 0.0, z2 = 0.0;
