@@ -3,6 +3,10 @@
 #include "platform/sound/effects/denormal_guard.h"
 
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 
 namespace platform {
@@ -139,10 +143,6 @@ void Biquad::CascadeGroup(Biquad* const* sections, float* interleaved, int frame
 #define TENVO_WAVEFRONT 1
 namespace {
 
-typedef double Quad __attribute__((vector_size(32)));
-typedef float FloatQuad __attribute__((vector_size(16)));
-typedef long long QuadMask __attribute__((vector_size(32)));
-
 bool HasAvx2() noexcept
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -156,75 +156,87 @@ bool HasAvx2() noexcept
 // its input from the previous step and no lane waits on another within a
 // step. Section j works on frame n - j at step n. Same operations in the
 // same order as Step (no fused multiply-add), hence the same results.
+// With `odd`, the last section is a pass-through (y = 1 x + -0 is x exactly)
+// whose state is never updated.
 template <int K>
-__attribute__((target("avx2"))) void Biquad::CascadeWavefront(Biquad* const* sections,
+__attribute__((target("avx2"))) void Biquad::CascadeWavefront(Biquad* const* sections, bool odd,
                                                               float* interleaved,
                                                               int frames) noexcept
 {
     constexpr int kSections = 2 * K;
-    Quad b0[K], b1[K], b2[K], a1[K], a2[K], z1[K], z2[K], prev[K];
+    const Coefficients passCoefficients;  // b0 = 1, the rest 0
+    const State passState[2] = {{-0.0, -0.0}, {-0.0, -0.0}};
+    __m256d b0[K], b1[K], b2[K], a1[K], a2[K], z1[K], z2[K], prev[K];
     for (int p = 0; p < K; ++p) {
         const Coefficients& c = sections[2 * p]->c_;
-        const Coefficients& d = sections[2 * p + 1]->c_;
-        b0[p] = Quad{c.b0, c.b0, d.b0, d.b0};
-        b1[p] = Quad{c.b1, c.b1, d.b1, d.b1};
-        b2[p] = Quad{c.b2, c.b2, d.b2, d.b2};
-        a1[p] = Quad{c.a1, c.a1, d.a1, d.a1};
-        a2[p] = Quad{c.a2, c.a2, d.a2, d.a2};
+        const bool pass = odd && p == K - 1;
+        const Coefficients& d = pass ? passCoefficients : sections[2 * p + 1]->c_;
+        b0[p] = _mm256_setr_pd(c.b0, c.b0, d.b0, d.b0);
+        b1[p] = _mm256_setr_pd(c.b1, c.b1, d.b1, d.b1);
+        b2[p] = _mm256_setr_pd(c.b2, c.b2, d.b2, d.b2);
+        a1[p] = _mm256_setr_pd(c.a1, c.a1, d.a1, d.a1);
+        a2[p] = _mm256_setr_pd(c.a2, c.a2, d.a2, d.a2);
         const State* s = sections[2 * p]->state_.data();
-        const State* t = sections[2 * p + 1]->state_.data();
-        z1[p] = Quad{s[0].z1, s[1].z1, t[0].z1, t[1].z1};
-        z2[p] = Quad{s[0].z2, s[1].z2, t[0].z2, t[1].z2};
-        prev[p] = Quad{0.0, 0.0, 0.0, 0.0};
+        const State* t = pass ? passState : sections[2 * p + 1]->state_.data();
+        z1[p] = _mm256_setr_pd(s[0].z1, s[1].z1, t[0].z1, t[1].z1);
+        z2[p] = _mm256_setr_pd(s[0].z2, s[1].z2, t[0].z2, t[1].z2);
+        prev[p] = _mm256_setzero_pd();
     }
+    // Lanes that keep their state in the inner steps: the pass-through's.
+    const __m256d keepLast = odd ? _mm256_castsi256_pd(_mm256_setr_epi64x(0, 0, -1, -1))
+                                 : _mm256_setzero_pd();
+
     const int steps = frames + kSections - 1;
     for (int n = 0; n < steps; ++n) {
-        Quad in = Quad{0.0, 0.0, 0.0, 0.0};
-        if (n < frames) {
-            in[0] = interleaved[2 * n];
-            in[1] = interleaved[2 * n + 1];
-        }
-        Quad x[K];
-        x[0] = __builtin_shuffle(in, prev[0], QuadMask{0, 1, 4, 5});
-        for (int p = 1; p < K; ++p) x[p] = __builtin_shuffle(prev[p - 1], prev[p], QuadMask{2, 3, 4, 5});
-        // At the ends of the block some lanes have no frame: they keep their state.
+        // Steps before kSections - 1 and from `frames` on leave some lanes idle.
         const bool edge = n < kSections - 1 || n >= frames;
+        __m128d in = _mm_setzero_pd();
+        if (n < frames)
+            in = _mm_cvtps_pd(_mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(interleaved + 2 * n))));
+        __m256d x[K];
+        x[0] = _mm256_insertf128_pd(_mm256_castpd128_pd256(in), _mm256_castpd256_pd128(prev[0]), 1);
+        for (int p = 1; p < K; ++p) x[p] = _mm256_permute2f128_pd(prev[p - 1], prev[p], 0x21);
         for (int p = 0; p < K; ++p) {
-            const Quad y = b0[p] * x[p] + z1[p];
-            const Quad n1 = b1[p] * x[p] - a1[p] * y + z2[p];
-            const Quad n2 = b2[p] * x[p] - a2[p] * y;
+            const __m256d y = _mm256_add_pd(_mm256_mul_pd(b0[p], x[p]), z1[p]);
+            __m256d n1 = _mm256_add_pd(
+                _mm256_sub_pd(_mm256_mul_pd(b1[p], x[p]), _mm256_mul_pd(a1[p], y)), z2[p]);
+            __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(b2[p], x[p]), _mm256_mul_pd(a2[p], y));
+            __m256d keep = p == K - 1 ? keepLast : _mm256_setzero_pd();
             if (edge) {
+                // At the ends of the block some lanes have no frame: they keep their state.
                 const int f0 = n - 2 * p, f1 = f0 - 1;
-                const long long on0 = (f0 >= 0 && f0 < frames) ? -1 : 0;
-                const long long on1 = (f1 >= 0 && f1 < frames) ? -1 : 0;
-                const QuadMask on = QuadMask{on0, on0, on1, on1};
-                z1[p] = on ? n1 : z1[p];
-                z2[p] = on ? n2 : z2[p];
-            } else {
-                z1[p] = n1;
-                z2[p] = n2;
+                const long long off0 = (f0 >= 0 && f0 < frames) ? 0 : -1;
+                const long long off1 = (f1 >= 0 && f1 < frames) ? 0 : -1;
+                keep = _mm256_or_pd(keep, _mm256_castsi256_pd(_mm256_setr_epi64x(off0, off0, off1, off1)));
             }
+            if (edge || (odd && p == K - 1)) {
+                n1 = _mm256_blendv_pd(n1, z1[p], keep);
+                n2 = _mm256_blendv_pd(n2, z2[p], keep);
+            }
+            z1[p] = n1;
+            z2[p] = n2;
             // Each section hands the next a float, as separate calls would.
-            prev[p] = __builtin_convertvector(__builtin_convertvector(y, FloatQuad), Quad);
+            prev[p] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y));
         }
         const int out = n - (kSections - 1);
-        if (out >= 0 && out < frames) {
-            interleaved[2 * out] = static_cast<float>(prev[K - 1][2]);
-            interleaved[2 * out + 1] = static_cast<float>(prev[K - 1][3]);
-        }
+        if (out >= 0 && out < frames)
+            _mm_storel_pi(reinterpret_cast<__m64*>(interleaved + 2 * out),
+                          _mm_cvtpd_ps(_mm256_extractf128_pd(prev[K - 1], 1)));
     }
+
     for (int p = 0; p < K; ++p) {
+        alignas(32) double v1[4], v2[4];
+        _mm256_store_pd(v1, z1[p]);
+        _mm256_store_pd(v2, z2[p]);
         State* s = sections[2 * p]->state_.data();
-        State* t = sections[2 * p + 1]->state_.data();
-        s[0].z1 = z1[p][0];
-        s[1].z1 = z1[p][1];
-        t[0].z1 = z1[p][2];
-        t[1].z1 = z1[p][3];
-        s[0].z2 = z2[p][0];
-        s[1].z2 = z2[p][1];
-        t[0].z2 = z2[p][2];
-        t[1].z2 = z2[p][3];
+        s[0] = {v1[0], v2[0]};
+        s[1] = {v1[1], v2[1]};
         sections[2 * p]->Settle();
+        if (odd && p == K - 1) break;
+        State* t = sections[2 * p + 1]->state_.data();
+        t[0] = {v1[2], v2[2]};
+        t[1] = {v1[3], v2[3]};
         sections[2 * p + 1]->Settle();
     }
 }
@@ -235,20 +247,20 @@ void Biquad::ProcessStereoCascade(Biquad* const* sections, int count, float* int
 {
 #ifdef TENVO_WAVEFRONT
     if (HasAvx2()) {
-        while (count >= 2) {
-            const int pairs = count / 2 < 6 ? count / 2 : 6;
-            switch (pairs) {
-            case 1: CascadeWavefront<1>(sections, interleaved, frames); break;
-            case 2: CascadeWavefront<2>(sections, interleaved, frames); break;
-            case 3: CascadeWavefront<3>(sections, interleaved, frames); break;
-            case 4: CascadeWavefront<4>(sections, interleaved, frames); break;
-            case 5: CascadeWavefront<5>(sections, interleaved, frames); break;
-            default: CascadeWavefront<6>(sections, interleaved, frames); break;
+        while (count > 0) {
+            const int taken = count < 12 ? count : 12;
+            const bool odd = (taken & 1) != 0;
+            switch ((taken + 1) / 2) {
+            case 1: CascadeWavefront<1>(sections, odd, interleaved, frames); break;
+            case 2: CascadeWavefront<2>(sections, odd, interleaved, frames); break;
+            case 3: CascadeWavefront<3>(sections, odd, interleaved, frames); break;
+            case 4: CascadeWavefront<4>(sections, odd, interleaved, frames); break;
+            case 5: CascadeWavefront<5>(sections, odd, interleaved, frames); break;
+            default: CascadeWavefront<6>(sections, odd, interleaved, frames); break;
             }
-            sections += 2 * pairs;
-            count -= 2 * pairs;
+            sections += taken;
+            count -= taken;
         }
-        if (count == 1) CascadeGroup<1>(sections, interleaved, frames);
         return;
     }
 #endif

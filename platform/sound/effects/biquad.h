@@ -47,7 +47,8 @@ private:
     template <int N>
     static void CascadeGroup(Biquad* const* sections, float* interleaved, int frames) noexcept;
     template <int K>
-    static void CascadeWavefront(Biquad* const* sections, float* interleaved, int frames) noexcept;
+    static void CascadeWavefront(Biquad* const* sections, bool odd, float* interleaved,
+                                 int frames) noexcept;
 
     struct State {
         double z1 = 0.0, z2 = 0.0;
