@@ -54,11 +54,20 @@ double ModulatedDelay::Oscillator(double turns) const noexcept
 
 void ModulatedDelay::Process(float* interleaved, int frames) noexcept
 {
+    if (channels_ == 2)
+        Run<2>(interleaved, frames);
+    else
+        Run<0>(interleaved, frames);
+}
+
+template <int kChannels>
+void ModulatedDelay::Run(float* interleaved, int frames) noexcept
+{
     const std::size_t size = mask_ + 1;
     const std::size_t mask = mask_;
     // The read may not overtake the write: at least one sample, at most the ring.
     const double maxDelay = static_cast<double>(size - 2);
-    const int channels = channels_;
+    const int channels = kChannels > 0 ? kChannels : channels_;
     const double centre = centreSamples_, depth = depth_, wet = wet_, dry = 1.0 - wet_;
     const double feedback = feedback_, step = phaseStep_, offset = phaseOffset_;
     const double stepSin = stepSin_, stepCos = stepCos_;

@@ -29,6 +29,9 @@ public:
 
 private:
     double Oscillator(double turns) const noexcept;
+    // kChannels > 0 fixes the channel count at compile time; 0 reads channels_.
+    template <int kChannels>
+    void Run(float* interleaved, int frames) noexcept;
 
     int sampleRate_ = 44100;
     int channels_ = 2;
