@@ -40,6 +40,10 @@ void EchoEffect::ClearState() noexcept
 
 void EchoEffect::Render(float* interleaved, int frames) noexcept
 {
+    if (channels_ == 2) {
+        RenderStereo(interleaved, frames);
+        return;
+    }
     const int channels = channels_;
     // Cross-feeding pairs each even channel with the odd one after it.
     const bool cross = crossFeed_ && channels >= 2;
@@ -71,6 +75,34 @@ void EchoEffect::Render(float* interleaved, int frames) noexcept
         }
         if (++write_ == size_) write_ = 0;
     }
+}
+
+// The stereo case with its state in locals and the read positions walked
+// along with the write position instead of derived from it every sample.
+void EchoEffect::RenderStereo(float* interleaved, int frames) noexcept
+{
+    const std::size_t size = size_;
+    float* const left = lines_.data();
+    float* const right = left + size;
+    const float wet = wet_, feedback = feedback_;
+    const bool cross = crossFeed_;
+    std::size_t write = write_;
+    std::size_t readL = write >= leftDelay_ ? write - leftDelay_ : write + size - leftDelay_;
+    std::size_t readR = write >= rightDelay_ ? write - rightDelay_ : write + size - rightDelay_;
+    float* frame = interleaved;
+    for (int f = 0; f < frames; ++f, frame += 2) {
+        const float l = left[readL];
+        const float r = right[readR];
+        const float inL = frame[0], inR = frame[1];
+        left[write] = inL + feedback * (cross ? r : l);
+        right[write] = inR + feedback * (cross ? l : r);
+        frame[0] = inL + wet * (l - inL);
+        frame[1] = inR + wet * (r - inR);
+        if (++write == size) write = 0;
+        if (++readL == size) readL = 0;
+        if (++readR == size) readR = 0;
+    }
+    write_ = write;
 }
 
 } // namespace platform

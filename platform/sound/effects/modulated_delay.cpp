@@ -6,6 +6,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 void ModulatedDelay::Prepare(int sampleRate, int channels, double maxDelayMs)
@@ -101,11 +105,46 @@ void ModulatedDelay::Run(float* interleaved, int frames) noexcept
             lfo[0] = Oscillator(phase);
             lfo[1] = Oscillator(phase + offset);
         }
+#if defined(__x86_64__)
+        if constexpr (kChannels == 2) {
+            // Both channels side by side; the same operations as below.
+            const __m128d wanted = _mm_mul_pd(
+                _mm_set1_pd(centre),
+                _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(depth), _mm_setr_pd(lfo[0], lfo[1]))));
+            const __m128d delay = _mm_min_pd(_mm_max_pd(wanted, _mm_set1_pd(1.0)), _mm_set1_pd(maxDelay));
+            // delay >= 1, so truncation is the floor.
+            const __m128i whole = _mm_cvttpd_epi32(delay);
+            const __m128d frac = _mm_sub_pd(delay, _mm_cvtepi32_pd(whole));
+            const auto wholeL = static_cast<std::size_t>(_mm_cvtsi128_si32(whole));
+            const auto wholeR = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+            float* const lineL = lines;
+            float* const lineR = lines + size;
+            const std::size_t i0L = (write - wholeL) & mask, i1L = (i0L - 1) & mask;
+            const std::size_t i0R = (write - wholeR) & mask, i1R = (i0R - 1) & mask;
+            // The difference of the two taps is taken in float, as below.
+            const __m128 y0 = _mm_setr_ps(lineL[i0L], lineR[i0R], 0.0f, 0.0f);
+            const __m128 y1 = _mm_setr_ps(lineL[i1L], lineR[i1R], 0.0f, 0.0f);
+            const __m128d delayed =
+                _mm_add_pd(_mm_cvtps_pd(y0), _mm_mul_pd(frac, _mm_cvtps_pd(_mm_sub_ps(y1, y0))));
+            const __m128d x = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame))));
+            const __m128 fed = _mm_cvtpd_ps(_mm_add_pd(x, _mm_mul_pd(_mm_set1_pd(feedback), delayed)));
+            _mm_store_ss(lineL + write, fed);
+            _mm_store_ss(lineR + write, _mm_shuffle_ps(fed, fed, 1));
+            const __m128 mixed = _mm_cvtpd_ps(
+                _mm_add_pd(_mm_mul_pd(_mm_set1_pd(dry), x), _mm_mul_pd(_mm_set1_pd(wet), delayed)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(frame), mixed);
+            write = (write + 1) & mask;
+            phase += step;
+            if (phase >= 1.0) phase -= 1.0;
+            continue;
+        }
+#endif
         float* line = lines;
         for (int c = 0; c < channels; ++c, line += size) {
             const double delay = std::clamp(centre * (1.0 + depth * lfo[c & 1]), 1.0, maxDelay);
             // delay >= 1, so truncation is the floor.
-            const auto whole = static_cast<std::size_t>(delay);
+            const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(delay));
             const double frac = delay - static_cast<double>(whole);
             const std::size_t i0 = (write - whole) & mask;
             const std::size_t i1 = (i0 - 1) & mask;

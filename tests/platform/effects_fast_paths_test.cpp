@@ -1,12 +1,15 @@
-// A chain of equalizer sections run as one pass must give exactly what
-// running each section over the block in turn gives, whatever the number of
-// sections and the block length (the one-pass kernels skew the sections
-// against each other, so the ends of a block are where they can go wrong).
+// The effects' fast paths must give exactly what their general paths give:
+// a chain of equalizer sections run as one pass against each section over
+// the block in turn, whatever the number of sections and the block length
+// (the one-pass kernels skew the sections against each other, so the ends
+// of a block are where they can go wrong), and the stereo loops against the
+// loop for any channel count.
 #include "platform/sound/effects/biquad.h"
 #include "platform/sound/effects/param_eq_effect.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -74,6 +77,39 @@ TEST(BiquadCascade, BandsInOnePassMatchSeparateProcessCalls)
         ParamEqEffect::ProcessBands(bands.data(), 12, a.data(), 300);
         for (auto& e : each) e->Process(b.data(), 300);
         ASSERT_EQ(a, b) << "block " << block;
+    }
+}
+
+TEST(EffectsFastPaths, StereoMatchesTheFirstTwoOfThreeChannels)
+{
+    for (EffectKind kind : {EffectKind::Chorus, EffectKind::Flanger, EffectKind::Echo, EffectKind::ParamEq}) {
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind));
+        auto stereo = CreateSoundEffect(kind);
+        auto three = CreateSoundEffect(kind);
+        for (auto* e : {stereo.get(), three.get()}) {
+            if (auto* eq = EffectAs<SoundEffectParamEq>(e)) eq->SetAllParameters({1000.0f, 6.0f, 9.0f});
+            if (auto* echo = EffectAs<SoundEffectEcho>(e)) echo->SetAllParameters({50.0f, 70.0f, 20.0f, 31.0f, 1});
+            if (auto* ch = EffectAs<SoundEffectChorus>(e))
+                ch->SetAllParameters({60.0f, 40.0f, 30.0f, 3.0f, DSFXCHORUS_WAVE_SIN, 12.0f, 3});
+        }
+        stereo->Prepare(44100, 2);
+        three->Prepare(44100, 3);
+        for (unsigned block = 0; block < 6; ++block) {
+            const int frames = 100 + 97 * static_cast<int>(block);
+            std::vector<float> a = Noise(frames, 21 + block);
+            std::vector<float> b(static_cast<std::size_t>(frames) * 3);
+            for (int f = 0; f < frames; ++f) {
+                b[3 * f] = a[2 * f];
+                b[3 * f + 1] = a[2 * f + 1];
+                b[3 * f + 2] = a[2 * f];
+            }
+            stereo->Process(a.data(), frames);
+            three->Process(b.data(), frames);
+            for (int f = 0; f < frames; ++f) {
+                ASSERT_EQ(a[2 * f], b[3 * f]) << "frame " << f << " of block " << block;
+                ASSERT_EQ(a[2 * f + 1], b[3 * f + 1]) << "frame " << f << " of block " << block;
+            }
+        }
     }
 }
 
