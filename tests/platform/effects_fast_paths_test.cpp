@@ -27,9 +27,14 @@ std::vector<float> Noise(int frames, unsigned seed)
 
 TEST(BiquadCascade, OnePassMatchesSectionAfterSection)
 {
+    // A kernel the processor lacks falls back to a simpler one, so on such a
+    // machine some rounds repeat another kernel's.
+    using Kernel = Biquad::Kernel;
+    for (Kernel kernel : {Kernel::Portable, Kernel::Avx2, Kernel::Avx512})
     for (int count : {1, 2, 3, 5, 12, 13, 16}) {
         for (int frames : {1, 2, 7, 11, 512}) {
-            SCOPED_TRACE(testing::Message() << count << " sections, " << frames << " frames");
+            SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << count
+                                            << " sections, " << frames << " frames");
             std::vector<Biquad> one(static_cast<std::size_t>(count)), each(one.size());
             std::vector<Biquad*> sections;
             for (int k = 0; k < count; ++k) {
@@ -44,7 +49,7 @@ TEST(BiquadCascade, OnePassMatchesSectionAfterSection)
             // Several blocks in a row, so the states carried over count too.
             for (unsigned block = 0; block < 3; ++block) {
                 std::vector<float> a = Noise(frames, 11 + block), b = a;
-                Biquad::ProcessStereoCascade(sections.data(), count, a.data(), frames);
+                Biquad::ProcessStereoCascade(kernel, sections.data(), count, a.data(), frames);
                 for (Biquad& s : each)
                     for (int f = 0; f < frames; ++f)
                         for (int c = 0; c < 2; ++c) {

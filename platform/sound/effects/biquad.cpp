@@ -149,6 +149,12 @@ bool HasAvx2() noexcept
     return has;
 }
 
+bool HasAvx512() noexcept
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
 } // namespace
 
 // 2K sections in K four-lane vectors: lanes 0-1 carry section 2p (left,
@@ -240,13 +246,127 @@ __attribute__((target("avx2"))) void Biquad::CascadeWavefront(Biquad* const* sec
         sections[2 * p + 1]->Settle();
     }
 }
+// The same wavefront four sections to a vector: lanes 2j, 2j + 1 of group g
+// carry section 4g + j, which works on frame n - (4g + j) at step n. Slots
+// past `count` are pass-throughs that never change their state.
+template <int G>
+__attribute__((target("avx512f"))) void Biquad::CascadeWavefront512(Biquad* const* sections,
+                                                                    int count, float* interleaved,
+                                                                    int frames) noexcept
+{
+    constexpr int kSlots = 4 * G;
+    const Coefficients passCoefficients;  // b0 = 1, the rest 0
+    const State passState[2] = {{-0.0, -0.0}, {-0.0, -0.0}};
+    __m512d b0[G], b1[G], b2[G], a1[G], a2[G], z1[G], z2[G], prev[G];
+    for (int g = 0; g < G; ++g) {
+        alignas(64) double c0[8], c1[8], c2[8], d1[8], d2[8], s1[8], s2[8];
+        for (int j = 0; j < 4; ++j) {
+            const int i = 4 * g + j;
+            const Coefficients& c = i < count ? sections[i]->c_ : passCoefficients;
+            const State* st = i < count ? sections[i]->state_.data() : passState;
+            for (int ch = 0; ch < 2; ++ch) {
+                c0[2 * j + ch] = c.b0;
+                c1[2 * j + ch] = c.b1;
+                c2[2 * j + ch] = c.b2;
+                d1[2 * j + ch] = c.a1;
+                d2[2 * j + ch] = c.a2;
+                s1[2 * j + ch] = st[ch].z1;
+                s2[2 * j + ch] = st[ch].z2;
+            }
+        }
+        b0[g] = _mm512_load_pd(c0);
+        b1[g] = _mm512_load_pd(c1);
+        b2[g] = _mm512_load_pd(c2);
+        a1[g] = _mm512_load_pd(d1);
+        a2[g] = _mm512_load_pd(d2);
+        z1[g] = _mm512_load_pd(s1);
+        z2[g] = _mm512_load_pd(s2);
+        prev[g] = _mm512_setzero_pd();
+    }
+    // Lane pairs of slots that hold a real section.
+    __mmask8 real[G];
+    for (int g = 0; g < G; ++g) {
+        unsigned m = 0;
+        for (int j = 0; j < 4; ++j)
+            if (4 * g + j < count) m |= 3u << (2 * j);
+        real[g] = static_cast<__mmask8>(m);
+    }
+    const __m512i fromInput = _mm512_setr_epi64(8, 9, 0, 1, 2, 3, 4, 5);
+    const int steps = frames + kSlots - 1;
+    for (int n = 0; n < steps; ++n) {
+        __m128d in = _mm_setzero_pd();
+        if (n < frames)
+            in = _mm_cvtps_pd(_mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(interleaved + 2 * n))));
+        __m512d x[G];
+        x[0] = _mm512_permutex2var_pd(prev[0], fromInput, _mm512_zextpd128_pd512(in));
+        for (int g = 1; g < G; ++g)
+            x[g] = _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(
+                0xFF, _mm512_castpd_si512(prev[g]), _mm512_castpd_si512(prev[g - 1]), 6));
+        const bool edge = n < kSlots - 1 || n >= frames;
+        for (int g = 0; g < G; ++g) {
+            const __m512d y = _mm512_add_pd(_mm512_mul_pd(b0[g], x[g]), z1[g]);
+            const __m512d n1 = _mm512_add_pd(
+                _mm512_sub_pd(_mm512_mul_pd(b1[g], x[g]), _mm512_mul_pd(a1[g], y)), z2[g]);
+            const __m512d n2 = _mm512_sub_pd(_mm512_mul_pd(b2[g], x[g]), _mm512_mul_pd(a2[g], y));
+            __mmask8 on = real[g];
+            if (edge) {
+                unsigned m = 0;
+                for (int j = 0; j < 4; ++j) {
+                    const int f = n - (4 * g + j);
+                    if (f >= 0 && f < frames) m |= 3u << (2 * j);
+                }
+                on &= static_cast<__mmask8>(m);
+            }
+            z1[g] = _mm512_mask_mov_pd(z1[g], on, n1);
+            z2[g] = _mm512_mask_mov_pd(z2[g], on, n2);
+            // Each section hands the next a float, as separate calls would.
+            prev[g] = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, y));
+        }
+        const int out = n - (kSlots - 1);
+        if (out >= 0 && out < frames)
+            _mm_storel_pi(reinterpret_cast<__m64*>(interleaved + 2 * out),
+                          _mm_cvtpd_ps(_mm256_extractf128_pd(_mm512_maskz_extractf64x4_pd(0xF, prev[G - 1], 1), 1)));
+    }
+    for (int g = 0; g < G; ++g) {
+        alignas(64) double v1[8], v2[8];
+        _mm512_store_pd(v1, z1[g]);
+        _mm512_store_pd(v2, z2[g]);
+        for (int j = 0; j < 4 && 4 * g + j < count; ++j) {
+            Biquad* b = sections[4 * g + j];
+            b->state_[0] = {v1[2 * j], v2[2 * j]};
+            b->state_[1] = {v1[2 * j + 1], v2[2 * j + 1]};
+            b->Settle();
+        }
+    }
+}
+
 #endif
 
 void Biquad::ProcessStereoCascade(Biquad* const* sections, int count, float* interleaved,
                                   int frames) noexcept
 {
+    ProcessStereoCascade(Kernel::Best, sections, count, interleaved, frames);
+}
+
+void Biquad::ProcessStereoCascade(Kernel kernel, Biquad* const* sections, int count,
+                                  float* interleaved, int frames) noexcept
+{
 #ifdef TENVO_WAVEFRONT
-    if (HasAvx2()) {
+    if ((kernel == Kernel::Best || kernel == Kernel::Avx512) && HasAvx512()) {
+        while (count > 0) {
+            const int taken = count < 12 ? count : 12;
+            switch ((taken + 3) / 4) {
+            case 1: CascadeWavefront512<1>(sections, taken, interleaved, frames); break;
+            case 2: CascadeWavefront512<2>(sections, taken, interleaved, frames); break;
+            default: CascadeWavefront512<3>(sections, taken, interleaved, frames); break;
+            }
+            sections += taken;
+            count -= taken;
+        }
+        return;
+    }
+    if (kernel != Kernel::Portable && HasAvx2()) {
         while (count > 0) {
             const int taken = count < 12 ? count : 12;
             const bool odd = (taken & 1) != 0;
