@@ -143,17 +143,17 @@ void Biquad::CascadeGroup(Biquad* const* sections, float* interleaved, int frame
 #define TENVO_WAVEFRONT 1
 namespace {
 
-bool HasAvx2() noexcept
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+// Read once at start-up, so the audio thread never meets a guarded static.
+struct CpuFeatures {
+    bool avx2, avx512;
+};
+const CpuFeatures kCpu = [] {
+    __builtin_cpu_init();
+    return CpuFeatures{__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("avx512f") != 0};
+}();
 
-bool HasAvx512() noexcept
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
+bool HasAvx2() noexcept { return kCpu.avx2; }
+bool HasAvx512() noexcept { return kCpu.avx512; }
 
 } // namespace
 
