@@ -1,5 +1,6 @@
 #include "platform/sound/sound_buffer.h"
 
+#include "platform/sound/effects/param_eq_effect.h"
 #include "platform/sound/sound_mixer.h"
 #include "platform/thread/thread.h"
 
@@ -7,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -32,6 +37,30 @@ inline float Cubic(float y0, float y1, float y2, float y3, float t)
     const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
     return ((c3 * t + c2) * t + c1) * t + y1;
 }
+
+#if defined(__x86_64__)
+#define TENVO_SSE2_CUBIC 1
+// Cubic of both channels from four consecutive stereo frames at `src`, in the
+// same operations as Cubic, so the results are the same.
+inline void CubicPair(const std::int16_t* src, float t, float* out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    const __m128 y0 = a, y1 = _mm_movehl_ps(a, a), y2 = b, y3 = _mm_movehl_ps(b, b);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y2, y0));
+    const __m128 c2 = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(y0, _mm_mul_ps(_mm_set1_ps(2.5f), y1)), _mm_mul_ps(_mm_set1_ps(2.0f), y2)),
+        _mm_mul_ps(half, y3));
+    const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(y3, y0)),
+                                 _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y1, y2)));
+    const __m128 tt = _mm_set1_ps(t);
+    const __m128 r = _mm_add_ps(
+        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, tt), c2), tt), c1), tt), y1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), r);
+}
+#endif
 
 } // namespace
 
@@ -373,6 +402,30 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
         }
     } else {
         for (int i = 0; i < frames; ++i) {
+#ifdef TENVO_SSE2_CUBIC
+            if (pos >= 1 && pos + 2 < F) {
+                // The four frames lie side by side: both channels at once.
+                CubicPair(d + 2 * static_cast<std::size_t>(pos - 1),
+                          static_cast<float>(frac) * kFractionScale, scratch + 2 * i);
+                const std::uint64_t acc = static_cast<std::uint64_t>(frac) + step;
+                frac = static_cast<std::uint32_t>(acc);
+                const std::uint64_t adv = acc >> 32;
+                advanced += adv;
+                std::uint64_t next = static_cast<std::uint64_t>(pos) + adv;
+                if (next >= F) {
+                    if (!m_looping) {
+                        ended = true;
+                        produced = i + 1;
+                        pos = 0;
+                        frac = 0;
+                        break;
+                    }
+                    next %= F;
+                }
+                pos = static_cast<std::uint32_t>(next);
+                continue;
+            }
+#endif
             const std::uint32_t p0 = pos == 0 ? F - 1 : pos - 1;
             const std::uint32_t p2 = pos + 1 >= F ? pos + 1 - F : pos + 1;
             const std::uint32_t p3 = p2 + 1 >= F ? p2 + 1 - F : p2 + 1;
@@ -402,8 +455,26 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
         std::memset(scratch + 2 * produced, 0,
                     sizeof(float) * 2 * static_cast<std::size_t>(frames - produced));
 
-    for (const auto& effect : m_effects)
-        effect->Process(scratch, frames);
+    // Runs of equalizer bands go through in one pass each.
+    for (std::size_t i = 0, count = m_effects.size(); i < count;) {
+        SoundEffect* effect = m_effects[i].get();
+        if (effect->Kind() == EffectKind::ParamEq && dynamic_cast<ParamEqEffect*>(effect) != nullptr) {
+            constexpr int kRun = 16;
+            ParamEqEffect* run[kRun];
+            int n = 0;
+            while (i < count && n < kRun && m_effects[i]->Kind() == EffectKind::ParamEq) {
+                auto* band = dynamic_cast<ParamEqEffect*>(m_effects[i].get());
+                if (band == nullptr)
+                    break;
+                run[n++] = band;
+                ++i;
+            }
+            ParamEqEffect::ProcessBands(run, n, scratch, frames);
+        } else {
+            effect->Process(scratch, frames);
+            ++i;
+        }
+    }
 
     const float targetL = m_gain[0], targetR = m_gain[1];
     float gl = m_lastGain[0] < 0.0f ? targetL : m_lastGain[0];

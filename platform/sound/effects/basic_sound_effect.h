@@ -58,6 +58,15 @@ public:
     }
 
 protected:
+    // Audio thread: takes up a newly published block; false while unprepared.
+    bool Refresh() noexcept
+    {
+        if (!prepared_) return false;
+        if (mailbox_.Fetch(current_)) Configure(current_);
+        return true;
+    }
+
+protected:
     BasicSoundEffect(const Params& defaults, std::span<const ParameterRange<Params>> ranges) noexcept
         : ranges_(ranges), mailbox_(defaults), current_(defaults)
     {

@@ -34,10 +34,30 @@ public:
         return y;
     }
     void Process(float* interleaved, int frames) noexcept;
+    // Runs a cascade of stereo sections over one block, section after
+    // section, with the same result as calling Process on each in turn; the
+    // sections' recursions overlap instead of waiting on each other.
+    static void ProcessStereoCascade(Biquad* const* sections, int count, float* interleaved,
+                                     int frames) noexcept;
+    // The same with a given kernel (for tests); one the processor lacks
+    // falls back to the next simpler one.
+    enum class Kernel { Portable, Avx2, Avx512, Best };
+    static void ProcessStereoCascade(Kernel kernel, Biquad* const* sections, int count,
+                                     float* interleaved, int frames) noexcept;
+    int Channels() const noexcept { return static_cast<int>(state_.size()); }
     // Lets a silent tail end at zero instead of lingering in tiny numbers.
     void Settle() noexcept;
 
 private:
+    template <int N>
+    static void CascadeGroup(Biquad* const* sections, float* interleaved, int frames) noexcept;
+    template <int G>
+    static void CascadeWavefront512(Biquad* const* sections, int count, float* interleaved,
+                                    int frames) noexcept;
+    template <int K>
+    static void CascadeWavefront(Biquad* const* sections, bool odd, float* interleaved,
+                                 int frames) noexcept;
+
     struct State {
         double z1 = 0.0, z2 = 0.0;
     };

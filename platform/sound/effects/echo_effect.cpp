@@ -40,17 +40,26 @@ void EchoEffect::ClearState() noexcept
 
 void EchoEffect::Render(float* interleaved, int frames) noexcept
 {
+    if (channels_ == 2) {
+        RenderStereo(interleaved, frames);
+        return;
+    }
     const int channels = channels_;
     // Cross-feeding pairs each even channel with the odd one after it.
     const bool cross = crossFeed_ && channels >= 2;
+    const std::size_t size = size_;
+    // Where a delay reads in the ring (delays are below the ring's length).
+    auto behind = [size](std::size_t write, std::size_t delay) {
+        return write >= delay ? write - delay : write + size - delay;
+    };
     for (int f = 0; f < frames; ++f) {
         float* frame = interleaved + static_cast<std::size_t>(f) * channels;
         for (int c = 0; c < channels; ++c) {
             if (cross && (c & 1) == 0 && c + 1 < channels) {
                 float* left = lines_.data() + static_cast<std::size_t>(c) * size_;
                 float* right = left + size_;
-                const float l = left[(write_ + size_ - leftDelay_) % size_];
-                const float r = right[(write_ + size_ - rightDelay_) % size_];
+                const float l = left[behind(write_, leftDelay_)];
+                const float r = right[behind(write_, rightDelay_)];
                 left[write_] = frame[c] + feedback_ * r;
                 right[write_] = frame[c + 1] + feedback_ * l;
                 frame[c] += wet_ * (l - frame[c]);
@@ -60,12 +69,40 @@ void EchoEffect::Render(float* interleaved, int frames) noexcept
             }
             float* line = lines_.data() + static_cast<std::size_t>(c) * size_;
             const std::size_t delay = (c & 1) ? rightDelay_ : leftDelay_;
-            const float echo = line[(write_ + size_ - delay) % size_];
+            const float echo = line[behind(write_, delay)];
             line[write_] = frame[c] + feedback_ * echo;
             frame[c] += wet_ * (echo - frame[c]);
         }
         if (++write_ == size_) write_ = 0;
     }
+}
+
+// The stereo case with its state in locals and the read positions walked
+// along with the write position instead of derived from it every sample.
+void EchoEffect::RenderStereo(float* interleaved, int frames) noexcept
+{
+    const std::size_t size = size_;
+    float* const left = lines_.data();
+    float* const right = left + size;
+    const float wet = wet_, feedback = feedback_;
+    const bool cross = crossFeed_;
+    std::size_t write = write_;
+    std::size_t readL = write >= leftDelay_ ? write - leftDelay_ : write + size - leftDelay_;
+    std::size_t readR = write >= rightDelay_ ? write - rightDelay_ : write + size - rightDelay_;
+    float* frame = interleaved;
+    for (int f = 0; f < frames; ++f, frame += 2) {
+        const float l = left[readL];
+        const float r = right[readR];
+        const float inL = frame[0], inR = frame[1];
+        left[write] = inL + feedback * (cross ? r : l);
+        right[write] = inR + feedback * (cross ? l : r);
+        frame[0] = inL + wet * (l - inL);
+        frame[1] = inR + wet * (r - inR);
+        if (++write == size) write = 0;
+        if (++readL == size) readL = 0;
+        if (++readR == size) readR = 0;
+    }
+    write_ = write;
 }
 
 } // namespace platform

@@ -18,6 +18,7 @@ private:
     void Configure(const DSFXEcho& params) noexcept override;
     void ClearState() noexcept override;
     void Render(float* interleaved, int frames) noexcept override;
+    void RenderStereo(float* interleaved, int frames) noexcept;
 
     std::vector<float> lines_; // one ring per channel, each size_ long
     std::size_t size_ = 0;

@@ -29,6 +29,9 @@ public:
 
 private:
     double Oscillator(double turns) const noexcept;
+    // kChannels > 0 fixes the channel count at compile time; 0 reads channels_.
+    template <int kChannels>
+    void Run(float* interleaved, int frames) noexcept;
 
     int sampleRate_ = 44100;
     int channels_ = 2;
@@ -43,6 +46,15 @@ private:
     double feedback_ = 0.0;
     double phaseOffset_ = 0.0;
     bool sine_ = true;
+    // Sine oscillator as a phasor per channel parity, turned by one step a
+    // frame and set back onto the exact phase every kAnchorFrames frames
+    // (counted from the reset, so the output does not depend on block sizes).
+    static constexpr int kAnchorFrames = 256;
+    double sin_[2] = {0.0, 0.0};
+    double cos_[2] = {1.0, 1.0};
+    double stepSin_ = 0.0;
+    double stepCos_ = 1.0;
+    int untilAnchor_ = 0;
 };
 
 } // namespace platform

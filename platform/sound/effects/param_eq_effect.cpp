@@ -22,4 +22,30 @@ void ParamEqEffect::Configure(const DSFXParamEq& params) noexcept
     if (wasFlat && !flat_) filter_.Reset();
 }
 
+void ParamEqEffect::ProcessBands(ParamEqEffect* const* bands, int count, float* interleaved,
+                                 int frames) noexcept
+{
+    if (interleaved == nullptr || frames <= 0) return;
+    DenormalGuard guard;
+    constexpr int kRun = 16;
+    Biquad* run[kRun];
+    int pending = 0;
+    auto flush = [&] {
+        Biquad::ProcessStereoCascade(run, pending, interleaved, frames);
+        pending = 0;
+    };
+    for (int i = 0; i < count; ++i) {
+        ParamEqEffect* band = bands[i];
+        if (!band->Refresh() || band->flat_) continue;
+        if (band->filter_.Channels() != 2) {
+            flush();
+            band->filter_.Process(interleaved, frames);
+            continue;
+        }
+        run[pending++] = &band->filter_;
+        if (pending == kRun) flush();
+    }
+    flush();
+}
+
 } // namespace platform

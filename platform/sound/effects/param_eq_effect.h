@@ -14,6 +14,11 @@ public:
     // The centre the filter really uses for `requested` at `sampleRate`.
     static double EffectiveCentre(double requested, int sampleRate) noexcept;
 
+    // Audio thread: consecutive bands of one chain in a single pass, with the
+    // same result as calling Process on each in turn.
+    static void ProcessBands(ParamEqEffect* const* bands, int count, float* interleaved,
+                             int frames) noexcept;
+
 private:
     void Allocate() override { filter_.Resize(channels_); }
     void Configure(const DSFXParamEq& params) noexcept override;
