@@ -27,3 +27,13 @@ platform::Thread* g_deckInfoTickThread[2] = {nullptr, nullptr};
 platform::Interlocked g_graphNumberType{0};
 platform::Interlocked g_smallScreen{0};
 platform::Interlocked g_scopeTriggerOn{0};
+
+std::unique_ptr<platform::Event> RefillNotifyEvent[2] = {std::make_unique<platform::Event>(),
+                                                         std::make_unique<platform::Event>()};
+std::unique_ptr<platform::Event> ReverseRefillNotifyEvent[2] = {
+    std::make_unique<platform::Event>(), std::make_unique<platform::Event>()};
+std::unique_ptr<platform::Event> SecondBufferNotifyEvent[2] = {
+    std::make_unique<platform::Event>(), std::make_unique<platform::Event>()};
+platform::Interlocked g_refillStopFlag[2]{};
+platform::Interlocked g_reverseRefillStopFlag[2]{};
+platform::Interlocked g_loopStopFlag[2]{};

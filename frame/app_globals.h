@@ -5,6 +5,7 @@
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
+#include <memory>
 #include <string>
 
 namespace platform { class Thread; }
@@ -40,3 +41,12 @@ extern platform::Interlocked g_graphNumberType;
 extern platform::Interlocked g_smallScreen;
 // 1 while the deck scopes search a rising zero crossing to trigger on.
 extern platform::Interlocked g_scopeTriggerOn;
+
+// Notification events of the output buffers (auto-reset, not signalled) and
+// the stop flags of their waiter threads, per deck.
+extern std::unique_ptr<platform::Event> RefillNotifyEvent[2];
+extern std::unique_ptr<platform::Event> ReverseRefillNotifyEvent[2];
+extern std::unique_ptr<platform::Event> SecondBufferNotifyEvent[2];
+extern platform::Interlocked g_refillStopFlag[2];
+extern platform::Interlocked g_reverseRefillStopFlag[2];
+extern platform::Interlocked g_loopStopFlag[2];

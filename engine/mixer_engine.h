@@ -1,0 +1,112 @@
+#pragma once
+// One output mixer's sound engine (0 main, 1 headphones): its device, the
+// two cross-fader gain curves, the master volume and balance of the device's
+// mixer lines, and the drift correction that keeps the headphones output in
+// step with the main output. User-interface thread only; every forwarder does
+// nothing (queries return 0) while no device object exists.
+
+#include "engine/direct_sound.h"
+#include "engine/mixer_volume.h"
+#include "platform/window/window.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDaxMixerEngine {
+public:
+    static constexpr int kCurvePoints = 99;
+    static constexpr int kDriftThreshold = 10000;
+
+    CDaxMixerEngine(std::int16_t identifier, platform::HWND owner);
+    ~CDaxMixerEngine();
+    CDaxMixerEngine(const CDaxMixerEngine&) = delete;
+    CDaxMixerEngine& operator=(const CDaxMixerEngine&) = delete;
+
+    HRESULT Init(const std::string& deviceId, const std::string& deviceName, bool use3D);
+    void Close();
+
+    void BuildCrossfaderCurve(float shape);
+    void SetCrossfader(float fader, const float levels[2]);
+    std::vector<double> GetCurveVector(int side) const;
+    float CrossfaderGain(int deck) const { return m_crossfaderGain[deck == 1 ? 1 : 0]; }
+    float Curve(int side, int index) const { return side == 0 ? m_curveA[index] : m_curveB[index]; }
+
+    void SetVolumeA(float volume);
+    void SetBalanceA(float balance);
+    void SetVolumeB(float volume);
+    void SetBalanceB(float balance);
+    float GetVolumeA() const;
+
+    void CorrectDrift(int deck, int target);
+    std::int16_t GetDrift(int deck) const;
+    float MeasureRate(int deck);
+    HRESULT SetForwardFrequency(int deck, int hz);
+    int StoredForwardFrequency(int deck) const { return m_forwardFrequency[deck == 1 ? 1 : 0]; }
+    int GetForwardWriteBlock(int deck) const;
+
+    // Forwarders.
+    HRESULT SetDirection(int deck, int forward);
+    void ReleaseDeck(int deck);
+    HRESULT CreateDeckBuffers(int deck, int rate, bool notify);
+    HRESULT CreateLoopBuffer(int deck, int rate, int bytes, bool notify);
+    HRESULT StartLoopAt(int deck, int offset);
+    HRESULT CloseLoopBuffer(int deck);
+    int GetForwardPlayPosition(int deck) const;
+    int GetForwardPlayBlock(int deck) const;
+    int GetReversePlayPosition(int deck) const;
+    int GetReversePlayBlock(int deck) const;
+    int GetForwardWriteCursor(int deck) const;
+    int GetReverseWriteCursor(int deck) const;
+    int GetLoopPlayPosition(int deck) const;
+    int GetForwardFrequency(int deck) const;
+    bool IsForwardPlaying(int deck) const;
+    HRESULT PlayForward(int deck);
+    HRESULT PlayReverse(int deck);
+    HRESULT StopDeck(int deck);
+    HRESULT FadeOutReverse(int deck);
+    HRESULT WriteForwardBlock(int deck, const std::int16_t* block, int deckReversed);
+    HRESULT WriteReverseBlock(int deck, const std::int16_t* block, int deckReversed);
+    HRESULT Set3DListenerPosition(float x, float y);
+    HRESULT SetReverseFrequency(int deck, int hz);
+    HRESULT SetReverseBlockPosition(int deck, int block);
+    HRESULT SetForwardPosition(int deck, int block);
+    HRESULT SetPan(int deck, float pan);
+    HRESULT SetBandGain(int deck, int band, float level);
+    HRESULT SetBandCount(int deck, int count);
+    HRESULT SetEffectChain(int deck, std::uint8_t on);
+    HRESULT SetEffect(int deck, const std::string& name);
+    HRESULT SetEffectParameter(int deck, int n, float value);
+
+    CDaxDirectSound* Device() const { return m_device.get(); }
+    std::int16_t Identifier() const { return m_identifier; }
+    // The seconds clock of drift and rate measurement (a test sets its own).
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+private:
+    static int Deck(int deck) { return deck == 1 ? 1 : 0; }
+    double Now() const { return m_clock(); }
+
+    float m_crossfaderGain[2] = {1.0f, 1.0f};
+    float m_curveA[kCurvePoints] = {};
+    float m_curveB[kCurvePoints] = {};
+    std::int16_t m_identifier;
+    platform::HWND m_owner;
+    std::uint8_t m_driftMeasured[2] = {0, 0};
+    double m_lastCorrectionTime[2] = {0.0, 0.0};
+    float m_balance = 0.0f;
+    float m_lineVolume = 0.0f;
+    std::unique_ptr<CDaxDirectSound> m_device;
+    int m_forwardFrequency[2] = {44100, 44100};
+    int m_drift[2] = {0, 0};
+    int m_previousDrift[2] = {0, 0};
+    int m_ratePosition[2] = {0, 0};
+    double m_rateTime[2] = {0.0, 0.0};
+    std::function<double()> m_clock;
+    CDaxMixerVolume m_speakers;
+    CDaxMixerVolume m_waveOut;
+    float m_balanceB = 0.0f;
+    float m_volumeB = 0.0f;
+};

@@ -1,0 +1,196 @@
+// The mixer engine: cross-fader curves, mixer-line balance, drift correction
+// between two offline outputs.
+#include "engine/mixer_engine.h"
+#include "platform/sound/offline_sound_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace platform;
+
+TEST(MixerEngineCurve, CurveTable)
+{
+    CDaxMixerEngine engine(0, nullptr);
+    const float k = 0.01010101f;
+    struct Case { float c; int i; float b; };
+    const Case cases[] = {
+        {-1.0f, 0, 0.0f}, {-1.0f, 27, std::pow(27 * k, 1.0f / 3)}, {-1.0f, 98, std::pow(98 * k, 1.0f / 3)},
+        {0.0f, 0, 0.0f}, {0.0f, 49, 49 * k}, {0.0f, 98, 98 * k},
+        {0.5f, 73, 73 / 74.25f}, {0.5f, 74, 1.0f}, {0.5f, 98, 1.0f},
+        {1.0f, 48, 48 / 49.5f}, {1.0f, 49, 1.0f}, {1.0f, 0, 0.0f},
+        {2.0f, 48, 48 / 49.5f},   // clamped to 1
+        {-5.0f, 27, std::pow(27 * k, 1.0f / 3)},  // clamped to -1
+    };
+    for (const Case& c : cases) {
+        engine.BuildCrossfaderCurve(c.c);
+        EXPECT_FLOAT_EQ(engine.Curve(1, c.i), c.b) << c.c << " " << c.i;
+        for (int j = 0; j < 99; ++j)
+            ASSERT_EQ(engine.Curve(0, j), engine.Curve(1, 98 - j));
+    }
+    engine.BuildCrossfaderCurve(0.0f);
+    EXPECT_LT(engine.Curve(1, 98), 1.0f);
+    EXPECT_EQ(engine.GetCurveVector(0).size(), 99u);
+    EXPECT_EQ(engine.GetCurveVector(0)[0], engine.Curve(1, 98));
+}
+
+TEST(MixerEngineCurve, FaderIndex)
+{
+    CDaxMixerEngine engine(0, nullptr);
+    engine.BuildCrossfaderCurve(0.0f);
+    const float levels[2] = {1.0f, 1.0f};
+    const std::pair<float, int> cases[] = {{-1.0f, 0}, {0.0f, 49}, {1.0f, 98}, {1.5f, 98},
+                                           {-7.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (auto [x, index] : cases) {
+        engine.SetCrossfader(x, levels);
+        EXPECT_EQ(engine.CrossfaderGain(0), engine.Curve(0, index)) << x;
+        EXPECT_EQ(engine.CrossfaderGain(1), engine.Curve(1, index)) << x;
+    }
+}
+
+namespace {
+
+class MixerEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = OfflineSoundOutput::Create("engine-main");
+        phones = OfflineSoundOutput::Create("engine-phones");
+        ASSERT_EQ(mainEngine.Init(main->Id(), main->Name(), false), S_OK);
+        ASSERT_EQ(phonesEngine.Init(phones->Id(), phones->Name(), false), S_OK);
+        phonesEngine.SetClock([this] { return now; });
+        mainEngine.SetClock([this] { return now; });
+    }
+    std::shared_ptr<OfflineSoundOutput> main, phones;
+    CDaxMixerEngine mainEngine{0, nullptr};
+    CDaxMixerEngine phonesEngine{1, nullptr};
+    double now = 100.0;
+};
+
+} // namespace
+
+TEST_F(MixerEngineTest, WithoutDeviceEverythingIsQuiet)
+{
+    CDaxMixerEngine engine(1, nullptr);
+    EXPECT_EQ(engine.GetForwardPlayPosition(0), 0);
+    EXPECT_FALSE(engine.IsForwardPlaying(0));
+    EXPECT_EQ(engine.PlayForward(0), 0);
+    EXPECT_EQ(engine.GetForwardWriteBlock(0), 0);
+    engine.SetBalanceA(0.5f);
+    EXPECT_EQ(engine.Init("", "x", false), S_OK);
+    EXPECT_EQ(engine.Device(), nullptr);
+}
+
+TEST_F(MixerEngineTest, FaderSetsDeckVolumes)
+{
+    ASSERT_EQ(mainEngine.CreateDeckBuffers(0, 44100, false), S_OK);
+    ASSERT_EQ(mainEngine.CreateDeckBuffers(1, 44100, false), S_OK);
+    mainEngine.BuildCrossfaderCurve(0.0f);
+    const float levels[2] = {0.8f, 1.0f};
+    mainEngine.SetCrossfader(-1.0f, levels);
+    std::int32_t a = 0, b = 0;
+    mainEngine.Device()->ForwardBuffer(0)->GetVolume(&a);
+    mainEngine.Device()->ForwardBuffer(1)->GetVolume(&b);
+    EXPECT_EQ(a, CDaxDirectSound::LinearToVolume(98 * 0.01010101f * 0.8f));
+    EXPECT_EQ(b, -10000);
+}
+
+TEST_F(MixerEngineTest, BalanceOnTheSpeakersLine)
+{
+    mainEngine.SetVolumeA(0.8f);
+    mainEngine.SetBalanceA(-0.5f);
+    CDaxMixerVolume line;
+    ASSERT_TRUE(line.Open("engine-main", nullptr, 4));
+    int l = 0, r = 0;
+    line.GetLeftRight(&l, &r);
+    EXPECT_EQ(l, 80);
+    EXPECT_EQ(r, 40);
+    EXPECT_NEAR(mainEngine.GetVolumeA(), 0.6f, 1e-6);
+    mainEngine.SetBalanceA(0.25f);
+    line.GetLeftRight(&l, &r);
+    EXPECT_EQ(l, 60);
+    EXPECT_EQ(r, 80);
+    mainEngine.SetVolumeA(1.0f);
+    mainEngine.SetBalanceA(0.0f);
+    CDaxMixerVolume missing;
+    EXPECT_FALSE(missing.Open("no such mixer", nullptr, 4));
+    missing.GetLeftRight(&l, &r);
+    EXPECT_EQ(l, 100);
+    EXPECT_EQ(r, 100);
+}
+
+TEST_F(MixerEngineTest, DriftThresholdAndWrap)
+{
+    ASSERT_EQ(phonesEngine.CreateDeckBuffers(0, 44100, false), S_OK);
+    auto* dev = phonesEngine.Device();
+    dev->SetForwardPosition(0, 40000);
+    phonesEngine.CorrectDrift(0, 50000);  // exactly 10000: nothing
+    EXPECT_EQ(phonesEngine.GetDrift(0), 10000);
+    EXPECT_EQ(dev->GetForwardPlayPosition(0), 40000);
+    phonesEngine.CorrectDrift(0, 50004);  // 10004: re-position only
+    EXPECT_EQ(dev->GetForwardPlayPosition(0), 50004);
+    EXPECT_EQ(phonesEngine.StoredForwardFrequency(0), 44100);
+    dev->SetForwardPosition(0, 0);
+    phonesEngine.CorrectDrift(0, 300000);  // the short way round
+    EXPECT_EQ(phonesEngine.GetDrift(0), static_cast<std::int16_t>(300000 - 564480));
+    // That second large drift came at the same instant: no re-tune.
+    EXPECT_EQ(phonesEngine.StoredForwardFrequency(0), 44100);
+    EXPECT_EQ(dev->GetForwardFrequency(0), 44100);
+    // A huge change in a short time is clamped to what a buffer accepts.
+    now += 0.001;
+    dev->SetForwardPosition(0, 0);
+    phonesEngine.CorrectDrift(0, 280000);
+    EXPECT_EQ(phonesEngine.StoredForwardFrequency(0), 200000);
+    EXPECT_EQ(dev->GetForwardFrequency(0), 200000);
+    // A tempo change clears the measurement: the next correction only moves.
+    phonesEngine.SetForwardFrequency(0, 44100);
+    now += 1.0;
+    dev->SetForwardPosition(0, 0);
+    phonesEngine.CorrectDrift(0, 20000);
+    EXPECT_EQ(dev->GetForwardFrequency(0), 44100);
+}
+
+TEST_F(MixerEngineTest, MeasureRate)
+{
+    ASSERT_EQ(mainEngine.CreateDeckBuffers(0, 44100, false), S_OK);
+    mainEngine.PlayForward(0);
+    mainEngine.MeasureRate(0);
+    EXPECT_EQ(mainEngine.MeasureRate(0), 0.0f);  // no time passed
+    main->Advance(22050);
+    now += 0.5;
+    EXPECT_FLOAT_EQ(mainEngine.MeasureRate(0), 44100.0f);
+}
+
+TEST_F(MixerEngineTest, DriftStaysWithinItsThresholdOverAnHour)
+{
+    // The headphones output's clock runs 100 ppm fast. The hub corrects at
+    // every forward refill of the main output, once a block.
+    for (auto* e : {&mainEngine, &phonesEngine}) {
+        ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
+        e->SetForwardFrequency(0, 44100);
+        e->PlayForward(0);
+    }
+    const double ratio = 1.0001;
+    double owed = 0;
+    int worst = 0, corrections = 0;
+    for (int block = 0; block < 3600 * 44100 / 1176; ++block) {
+        main->Advance(1176);
+        owed += 1176 * ratio;
+        const int frames = static_cast<int>(owed);
+        owed -= frames;
+        phones->Advance(frames);
+        now += 1176 / 44100.0;
+        const int before = phonesEngine.Device()->GetForwardPlayPosition(0);
+        phonesEngine.CorrectDrift(0, mainEngine.GetForwardPlayPosition(0));
+        if (phonesEngine.Device()->GetForwardPlayPosition(0) != before)
+            ++corrections;
+        worst = std::max(worst, std::abs(static_cast<int>(phonesEngine.GetDrift(0))));
+    }
+    EXPECT_LE(worst, 10000 + 4 * 1176);
+    EXPECT_GE(corrections, 1);
+    const int hz = phonesEngine.Device()->GetForwardFrequency(0);
+    EXPECT_GE(hz, 100);
+    EXPECT_LE(hz, 200000);
+    EXPECT_EQ(hz, phonesEngine.StoredForwardFrequency(0));
+}

@@ -1,0 +1,128 @@
+// Real outputs through SDL on a PulseAudio server with the null sinks "Main"
+// and "Headphones" (started by scripts/test): both play at once and the
+// monitors are recorded and checked.
+#include "platform/sound/sound_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool PulseReachable()
+{
+    return std::getenv("PULSE_RUNTIME_PATH") != nullptr &&
+           std::system("pactl info >/dev/null 2>&1") == 0;
+}
+
+std::string FindId(const std::string& sinkDescription)
+{
+    for (const auto& info : SoundDevice::Enumerate())
+        if (info.name == sinkDescription && info.id != "default")
+            return info.id;
+    return {};
+}
+
+std::shared_ptr<SoundBuffer> Tone(SoundDevice& device, double hz, double amp)
+{
+    SoundBufferDesc desc;
+    desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN;
+    desc.dwBufferBytes = 44100 * 4;
+    desc.format = PcmFormat(2, 44100, 16);
+    std::shared_ptr<SoundBuffer> b;
+    EXPECT_EQ(device.CreateSoundBuffer(desc, &b), DS_OK);
+    void *p1, *p2;
+    std::uint32_t n1, n2;
+    b->Lock(0, desc.dwBufferBytes, &p1, &n1, &p2, &n2, 0);
+    auto* s = static_cast<std::int16_t*>(p1);
+    for (int i = 0; i < 44100; ++i)
+        s[2 * i] = s[2 * i + 1] = static_cast<std::int16_t>(amp * 32767 * std::sin(2 * M_PI * hz * i / 44100));
+    b->Unlock(p1, n1, p2, n2);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    return b;
+}
+
+// Records seconds of a sink's monitor as 16-bit stereo at 44100 Hz.
+std::vector<std::int16_t> Record(const std::string& sink, double seconds)
+{
+    const std::string cmd = "timeout " + std::to_string(seconds) + " parec -d " + sink +
+                            ".monitor --format=s16le --rate=44100 --channels=2 --raw 2>/dev/null";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::vector<std::int16_t> data;
+    if (pipe == nullptr)
+        return data;
+    std::int16_t buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, sizeof(std::int16_t), 4096, pipe)) > 0)
+        data.insert(data.end(), buf, buf + n);
+    pclose(pipe);
+    return data;
+}
+
+void Analyse(const std::vector<std::int16_t>& s, double* hz, double* rms)
+{
+    // Skip the first 0.2 s (stream start), left channel only.
+    int first = -1, last = -1, crossings = 0;
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 2 * 8820 + 2; i < s.size(); i += 2) {
+        sum += static_cast<double>(s[i]) * s[i];
+        ++n;
+        if (s[i - 2] < 0 && s[i] >= 0) {
+            const int f = static_cast<int>(i / 2);
+            if (first < 0)
+                first = f;
+            else
+                ++crossings;
+            last = f;
+        }
+    }
+    *hz = last > first ? crossings * 44100.0 / (last - first) : 0;
+    *rms = n ? std::sqrt(sum / n) / 32768.0 : 0;
+}
+
+} // namespace
+
+TEST(PulseOutputs, BothSinksPlayTheirTones)
+{
+    if (!PulseReachable())
+        GTEST_SKIP() << "no PulseAudio server";
+    const std::string mainId = FindId("Main"), phonesId = FindId("Headphones");
+    if (mainId.empty() || phonesId.empty())
+        GTEST_SKIP() << "the null sinks Main and Headphones are missing";
+    std::unique_ptr<SoundDevice> main, phones;
+    ASSERT_EQ(SoundDevice::Open(mainId, &main), DS_OK);
+    ASSERT_EQ(SoundDevice::Open(phonesId, &phones), DS_OK);
+    auto a = Tone(*main, 441.0, 0.5);
+    auto b = Tone(*phones, 882.0, 0.25);
+    std::this_thread::sleep_for(300ms);
+    std::vector<std::int16_t> recMain, recPhones;
+    std::thread other([&] { recPhones = Record("Headphones", 1.5); });
+    recMain = Record("Main", 1.5);
+    other.join();
+    double hz, rms;
+    Analyse(recMain, &hz, &rms);
+    EXPECT_NEAR(hz, 441.0, 2.0);
+    EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.03);
+    Analyse(recPhones, &hz, &rms);
+    EXPECT_NEAR(hz, 882.0, 3.0);
+    EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.03);
+    // The play cursor moves at the buffer's rate.
+    std::uint32_t p0 = 0, p1 = 0;
+    a->GetCurrentPosition(&p0, nullptr);
+    std::this_thread::sleep_for(500ms);
+    a->GetCurrentPosition(&p1, nullptr);
+    const double moved = ((p1 + 44100 * 4 - p0) % (44100 * 4)) / 4.0;
+    EXPECT_NEAR(moved, 22050, 4000);
+    EXPECT_FALSE(main->Faulted());
+}
