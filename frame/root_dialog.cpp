@@ -1,0 +1,392 @@
+#include "frame/root_dialog.h"
+
+#include "decks/deck_globals.h"
+#include "engine/notification_waiters.h"
+#include "frame/app_globals.h"
+#include "frame/keyboard.h"
+#include "frame/startup_log.h"
+#include "frame/startup_report.h"
+#include "frame/startup_screen.h"
+#include "frame/startup_threads.h"
+#include "mixers/messages.h"
+#include "platform/input/keyboard_state.h"
+#include "platform/system/platform_facts.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/screen_metrics.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+platform::UINT RegisterWindowMessage(const std::string& name)
+{
+    static std::mutex mutex;
+    static std::map<std::string, platform::UINT> ids;
+    std::lock_guard lock(mutex);
+    auto it = ids.find(name);
+    if (it != ids.end())
+        return it->second;
+    const auto id = static_cast<platform::UINT>(0xC000 + ids.size());
+    ids.emplace(name, id);
+    return id;
+}
+
+const platform::UINT g_queryCancelAutoPlayMsg = RegisterWindowMessage("QueryCancelAutoPlay");
+
+namespace {
+constexpr const char* kCaption = "Tenvo 1.2";
+constexpr const char* kMessageBoxCaption = "Tenvo";
+constexpr const char* kNoDirectXText = "You must have DirectX 9.0 or greater installed.";
+constexpr const char* kOldWindowsText = "Tenvo is not intended for windows 98 or Millenium Edition.\n";
+// Where and how large the dialog shows while the program closes.
+constexpr int kClosingX = 100, kClosingY = 100, kClosingWidth = 150, kClosingHeight = 100;
+constexpr auto kThreadEndBound = 2000ms;
+const char kDeckLetter[2] = {'A', 'B'};
+} // namespace
+
+// The Qt side of the root dialog: a small frameless tool window parked at
+// the screen's corner, with the status text that names the closing stage.
+class RootDialogWidget : public QDialog {
+public:
+    explicit RootDialogWidget(CTenvoDlg& owner) : m_owner(owner)
+    {
+        setWindowTitle(QString::fromLatin1(kCaption));
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        auto* layout = new QVBoxLayout(this);
+        m_status = new QLabel(this);
+        m_status->setObjectName(QStringLiteral("statusText"));
+        layout->addWidget(m_status);
+    }
+    QLabel* Status() const { return m_status; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        m_owner.OnCancel();
+    }
+    void reject() override { m_owner.OnCancel(); }
+
+private:
+    CTenvoDlg& m_owner;
+    QLabel* m_status;
+};
+
+CTenvoDlg::CTenvoDlg() : m_widget(std::make_unique<RootDialogWidget>(*this)) {}
+
+CTenvoDlg::~CTenvoDlg()
+{
+    // Whatever way the dialog ends, no thread it started outlives it.
+    StopThreads();
+    JoinThreads();
+    if (g_hRootDlg == Handle())
+        g_hRootDlg = nullptr;
+    platform::KeyboardState::Instance().UnregisterWindow(Handle());
+}
+
+QWidget* CTenvoDlg::Widget() const { return m_widget.get(); }
+
+std::string CTenvoDlg::StatusText() const
+{
+    return m_widget ? m_widget->Status()->text().toStdString() : std::string();
+}
+
+bool CTenvoDlg::OnInitDialog()
+{
+    m_starting = true;
+    // The system menu's "About" entry and the dialog's icon come with the
+    // about box and the program's resources.
+    ParkOutOfSight();
+    // The splash window (bitmap 161, 5000 ms) is shown here once it exists.
+    // There is no COM to initialise on this platform.
+    if (!CheckPlatform()) {
+        m_starting = false;
+        DestroyDialog();
+        return false;
+    }
+    CreateSharedEvents();
+    SetRootGlobals();
+    CreateGraphsEventAndFlags();
+    OpenKeyboard();
+    // Main mixer window (template 141, hidden) is created here.
+    // Headphones mixer window (template 143) is created here and set up on the main mixer.
+    // 3D graph window (template 129) is created here and set up on the main mixer.
+    for (int deck = 0; deck < 2; ++deck)
+        CreateDeck(deck);
+    // The main mixer's initialisation (root dialog, both decks, headphones
+    // mixer, 3D graph) runs here.
+    ChooseScreenClass();
+    // The main mixer's tool tips and layout for the screen class, and the deck
+    // colours to the headphones mixer, are set here.
+    StartPacingThreads();
+    // The stored settings are applied here (meters switches, output devices,
+    // window places), then the tip of the day is shown when it is switched on.
+    MarkStartupComplete();
+    m_starting = false;
+    return true;
+}
+
+int CTenvoDlg::DoModal()
+{
+    if (!OnInitDialog())
+        return 1;
+    if (m_closeRequested)
+        Close();
+    if (!m_closed) {
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
+    }
+    return 0;
+}
+
+void CTenvoDlg::ParkOutOfSight()
+{
+    // Out of sight at the corner of the full-screen area, yet existing: its
+    // handle is the target of every key message. A window cannot be empty,
+    // so it takes the smallest size there is.
+    m_widget->setGeometry(platform::GetSystemMetrics(platform::SM_CXFULLSCREEN),
+                          platform::GetSystemMetrics(platform::SM_CYFULLSCREEN), 1, 1);
+    m_widget->show();
+    m_widget->raise();
+    platform::KeyboardState::Instance().RegisterWindow(Handle(), m_widget.get());
+    LogStartupStep("root dialog parked");
+}
+
+bool CTenvoDlg::CheckDirectXVersion()
+{
+    return platform::GetPlatformFacts().soundLayerSufficient;
+}
+
+bool CTenvoDlg::CheckPlatform()
+{
+    if (!CheckDirectXVersion()) {
+        LogStartupStep("sound layer too old");
+        platform::MessageBox(Handle(), kNoDirectXText, kMessageBoxCaption, platform::MB_OK);
+        return false;
+    }
+    if (platform::GetPlatformFacts().oldPlatform) {
+        LogStartupStep("old platform");
+        platform::MessageBox(Handle(), kOldWindowsText, kMessageBoxCaption, platform::MB_OK);
+    }
+    LogStartupStep("platform checked");
+    return true;
+}
+
+void CTenvoDlg::CreateSharedEvents()
+{
+    using platform::Event;
+    for (auto& event : CaptureNotifyEvent)
+        event = std::make_unique<Event>(Event::Reset::Manual, false);
+    for (int deck = 0; deck < 2; ++deck) {
+        RefillNotifyEvent[deck] = std::make_unique<Event>(Event::Reset::Auto, false);
+        ReverseRefillNotifyEvent[deck] = std::make_unique<Event>(Event::Reset::Auto, false);
+        SecondBufferNotifyEvent[deck] = std::make_unique<Event>(Event::Reset::Auto, false);
+        TurntableDropEvent[deck] = std::make_unique<Event>(Event::Reset::Auto, false);
+        LengthRequestEvent[deck] = std::make_unique<Event>(Event::Reset::Auto, false);
+    }
+    OverloadMonitorEvent = std::make_unique<Event>(Event::Reset::Auto, false);
+    for (int deck = 0; deck < 2; ++deck) {
+        platform::InterlockedExchange(g_refillStopFlag[deck], 0);
+        platform::InterlockedExchange(g_loopStopFlag[deck], 0);
+        platform::InterlockedExchange(g_turntableDropFlag[deck], 0);
+    }
+    LogStartupStep("shared events");
+}
+
+void CTenvoDlg::SetRootGlobals()
+{
+    g_hRootDlg = Handle();
+    platform::InterlockedExchange(g_allMinimised, 0);
+    g_cpuUsage.store(0.0f);
+    platform::InterlockedExchange(g_pendingHeartbeats, 0);
+    platform::InterlockedExchange(g_diagnosticRate, 0);
+    platform::InterlockedExchange(g_graphsThreadRunFlag, 0);
+    LogStartupStep("root dialog handle");
+}
+
+void CTenvoDlg::CreateGraphsEventAndFlags()
+{
+    UpdateGraphsAndMetersEvent =
+        std::make_unique<platform::Event>(platform::Event::Reset::Auto, true);
+    g_helpFileName = "TenvoHtmlHelp.chm";
+    platform::InterlockedExchange(g_toolTipsOn, 0);
+    platform::InterlockedExchange(g_uiOverloaded, 0);
+    LogStartupStep(kUpdateGraphsAndMetersEventName);
+}
+
+void CTenvoDlg::OpenKeyboard()
+{
+    // A missing device only leaves the keys silent.
+    g_keyboard.Open(Handle());
+    LogStartupStep("keyboard");
+}
+
+void CTenvoDlg::CreateDeck(int deck)
+{
+    UpdateDeckInfoEvent[deck] =
+        std::make_unique<platform::Event>(platform::Event::Reset::Auto, true);
+    LogStartupStep(kUpdateDeckInfoEventName[deck]);
+
+    platform::InterlockedExchange(g_eqLatencySetting[deck], 0);
+    platform::InterlockedExchange(g_readAheadBlocks[deck], 0);
+    platform::InterlockedExchange(g_deckRate[deck], 44100);
+    g_deckInfoTickThread[deck] = nullptr;
+    g_graphsThread = nullptr;
+    platform::InterlockedExchange(g_phonesDriftRate[deck], 44100);
+    platform::InterlockedExchange(g_phonesDriftFrequency[deck], 44100);
+    platform::InterlockedExchange(g_phonesDriftBytes[deck], 0);
+    m_diagnosticDeckValue[deck] = 0;
+    LogStartupStep(std::string("deck ") + kDeckLetter[deck] + " globals");
+
+    // Deck window (template 131) is created here.
+    // Deck information window (template 132) is created here and set up on the deck.
+    // Equalizer window (template 137) is created here and set up on the deck.
+    // Play list window (template 144) is created here and set up on the deck
+    // (it starts the deck's track-length thread).
+    // The deck's initialisation with its information window, equalizer, play
+    // list and the main mixer runs here.
+}
+
+void CTenvoDlg::ChooseScreenClass()
+{
+    platform::InterlockedExchange(g_smallScreen, ScreenIsSmall() ? 1 : 0);
+    LogStartupStep(g_smallScreen.load() ? "screen class: small" : "screen class: large");
+}
+
+void CTenvoDlg::StartPacingThreads()
+{
+    m_overloadMonitorThread = StartOverloadMonitorThread();
+    LogStartupStep("thread: overload monitor");
+    m_keyboardPollThread = StartKeyboardPollThread();
+    LogStartupStep("thread: keyboard poll");
+    // The keyboard focus goes to the main mixer here.
+}
+
+void CTenvoDlg::MarkStartupComplete()
+{
+    platform::InterlockedExchange(g_startupComplete, 1);
+    LogStartupStep("startup complete");
+    WriteStartupReport();
+}
+
+void CTenvoDlg::OnCancel()
+{
+    if (m_starting) {
+        // Closing in the middle of start-up would stop threads that are
+        // about to be started; it waits for the end of start-up.
+        m_closeRequested = true;
+        return;
+    }
+    Close();
+}
+
+platform::LRESULT CTenvoDlg::OnQueryCancelAutoPlay(platform::WPARAM, platform::LPARAM)
+{
+    // Cancels AutoPlay for a disc inserted while the program runs.
+    return 1;
+}
+
+platform::LRESULT CTenvoDlg::OnMessage(platform::UINT msg, platform::WPARAM wParam,
+                                       platform::LPARAM lParam)
+{
+    if (msg == g_queryCancelAutoPlayMsg)
+        return OnQueryCancelAutoPlay(wParam, lParam);
+    switch (msg) {
+    case WM_APP_SHUTDOWN:
+        OnCancel();
+        return 0;
+    default:
+        // The key tables, the window group's minimise and restore, the graph
+        // double click, the diagnostics and the graphs thread's start and stop
+        // are handled here as those parts arrive; until then they do nothing.
+        return 0;
+    }
+}
+
+void CTenvoDlg::ShowStage(const std::string& text)
+{
+    m_widget->setWindowFlags(Qt::Dialog);
+    m_widget->setGeometry(kClosingX, kClosingY, kClosingWidth, kClosingHeight);
+    m_widget->Status()->setText(QString::fromStdString(text));
+    m_widget->show();
+    m_widget->raise();
+}
+
+void CTenvoDlg::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    ShowStage("Stopping Threads.");
+    StopThreads();
+    JoinThreads();
+    // The windows of start-up are destroyed here, tool windows first, once
+    // no thread can reach them any more.
+    platform::InterlockedExchange(g_startupComplete, 0);
+    if (m_loop)
+        m_loop->exit(0);
+}
+
+void CTenvoDlg::StopThreads()
+{
+    platform::InterlockedExchange(g_keyboardPollRunFlag, 0);
+    if (m_keyboardPollThread)
+        m_keyboardPollThread->RequestStop();
+    for (int deck = 0; deck < 2; ++deck) {
+        RequestNotificationWaiterStop(WaiterKind::Refill, deck);
+        RequestNotificationWaiterStop(WaiterKind::ReverseRefill, deck);
+        RequestNotificationWaiterStop(WaiterKind::EndOfDeck, deck);
+    }
+    platform::InterlockedExchange(g_overloadMonitorRunFlag, 0);
+    if (OverloadMonitorEvent)
+        OverloadMonitorEvent->Set();
+    if (m_overloadMonitorThread)
+        m_overloadMonitorThread->RequestStop();
+    platform::InterlockedExchange(g_graphsThreadRunFlag, 0);
+    if (UpdateGraphsAndMetersEvent)
+        UpdateGraphsAndMetersEvent->Set();
+    g_graphsThread = nullptr;
+    for (int deck = 0; deck < 2; ++deck) {
+        platform::InterlockedExchange(g_deckInfoTickRunFlag[deck], 0);
+        if (UpdateDeckInfoEvent[deck])
+            UpdateDeckInfoEvent[deck]->Set();
+    }
+}
+
+void CTenvoDlg::JoinThreads()
+{
+    auto running = [this] {
+        return (m_overloadMonitorThread && m_overloadMonitorThread->Running()) ||
+               (m_keyboardPollThread && m_keyboardPollThread->Running());
+    };
+    // Serve the sends of threads that are finishing their last message.
+    if (platform::IsUiThread())
+        platform::PumpUntil([&] { return !running(); }, kThreadEndBound);
+    StopAllNotificationWaiters(kThreadEndBound);
+    if (running()) {
+        // A thread still caught in a send gets 0 back from now on.
+        platform::ShutDownMessages(true);
+    }
+    for (auto* thread : {m_overloadMonitorThread.get(), m_keyboardPollThread.get()})
+        if (thread)
+            thread->Join(kThreadEndBound);
+    m_overloadMonitorThread.reset();
+    m_keyboardPollThread.reset();
+}
+
+void CTenvoDlg::DestroyDialog()
+{
+    m_widget->hide();
+    m_destroyed = true;
+    m_closed = true;
+}
