@@ -61,7 +61,10 @@ public:
         setWindowTitle(QString::fromLatin1(kCaption));
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         auto* layout = new QVBoxLayout(this);
+        // The dialog keeps the sizes it is given, however small.
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
         m_status = new QLabel(this);
+        m_status->setWordWrap(true);
         m_status->setObjectName(QStringLiteral("statusText"));
         layout->addWidget(m_status);
     }
