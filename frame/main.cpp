@@ -17,6 +17,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// Allocations that system libraries keep for the life of the process; only
+// read when the program is built with the leak checker.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus\nleak:libpulse\nleak:libX11\nleak:libxcb\n"
+           "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libqxcb\n"
+           "leak:libglib\nleak:libSDL2\nleak:libasound\n";
+}
+
 namespace {
 
 // SIGTERM and SIGINT only write a byte here; the close runs in the loop.

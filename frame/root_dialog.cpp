@@ -77,6 +77,13 @@ protected:
         m_owner.OnCancel();
     }
     void reject() override { m_owner.OnCancel(); }
+    void changeEvent(QEvent* event) override
+    {
+        // The keyboard follows the active window.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            m_owner.OnActivate();
+        QDialog::changeEvent(event);
+    }
 
 private:
     CTenvoDlg& m_owner;
@@ -291,6 +298,11 @@ void CTenvoDlg::OnCancel()
         return;
     }
     Close();
+}
+
+void CTenvoDlg::OnActivate()
+{
+    g_keyboard.SetWindow(Handle());
 }
 
 platform::LRESULT CTenvoDlg::OnQueryCancelAutoPlay(platform::WPARAM, platform::LPARAM)

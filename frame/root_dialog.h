@@ -37,6 +37,8 @@ public:
 
     // The dialog's cancel (a close request to it, or the program's signals).
     void OnCancel();
+    // The dialog became the active window: the keyboard is bound to it.
+    void OnActivate();
     platform::LRESULT OnQueryCancelAutoPlay(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;

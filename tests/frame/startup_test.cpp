@@ -3,6 +3,8 @@
 
 #include "decks/deck_globals.h"
 #include "frame/app_globals.h"
+#include "frame/keyboard.h"
+#include "platform/input/keyboard_state.h"
 #include "frame/root_dialog.h"
 #include "frame/startup_log.h"
 #include "frame/startup_screen.h"
@@ -278,6 +280,19 @@ TEST_F(StartupTest, AutoPlayQueryIsAnsweredWithOne)
     EXPECT_TRUE(platform::PumpUntil([&] { return done.load(); }, 5s));
     waiter.join();
     EXPECT_EQ(fromWorker, 1);
+}
+
+TEST_F(StartupTest, KeyboardIsOpenedOnTheRootDialogAndFollowsItsActivation)
+{
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_TRUE(g_keyboard.HasDevice());
+    EXPECT_EQ(platform::KeyboardState::Instance().BoundWindow(), dialog.Handle());
+    platform::MessageTarget other;
+    ASSERT_EQ(g_keyboard.SetWindow(other.Handle()), platform::S_OK);
+    QApplication::setActiveWindow(dialog.Widget());
+    EXPECT_EQ(platform::KeyboardState::Instance().BoundWindow(), dialog.Handle());
+    QApplication::setActiveWindow(nullptr);
 }
 
 TEST_F(StartupTest, CloseRequestToTheRootDialogStopsAndJoinsEveryThread)
