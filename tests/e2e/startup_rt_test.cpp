@@ -182,7 +182,8 @@ protected:
     }
 
     // Starts the program, waits for start-up to complete, optionally checks
-    // the windows, closes it with signal and expects status 0 within 3 s.
+    // the windows, closes it with signal (0: the Escape key on the root
+    // dialog) and expects status 0 within 3 s.
     StartFigures StartAndClose(std::map<std::string, std::optional<std::string>> changes, int signal,
                                bool checkWindows, const std::string& label)
     {
@@ -218,7 +219,16 @@ protected:
         }
 
         const auto closeAt = Clock::now();
-        kill(program.pid, signal);
+        if (signal == 0) {
+            // A close request through the window: Escape on the root dialog.
+            const std::string window =
+                RunCommand("xdotool search --onlyvisible --name '^Tenvo 1.2$' 2>/dev/null | head -n1");
+            EXPECT_FALSE(window.empty()) << label;
+            std::system(("xdotool key --window " + window.substr(0, window.find('\n')) +
+                         " Escape >/dev/null 2>&1").c_str());
+        } else {
+            kill(program.pid, signal);
+        }
         const std::optional<int> status = WaitForExit(program.pid, 3s);
         EXPECT_TRUE(status.has_value()) << label << ": did not end within 3 s of the close request";
         if (status) {
@@ -247,8 +257,11 @@ TEST_F(WholeProgramTest, StartsShowsItsWindowsAndClosesWithStatusZeroTwentyTimes
 {
     std::vector<long long> exec, reported;
     for (int run = 0; run < 20 && !HasFailure(); ++run) {
-        const StartFigures figures =
-            StartAndClose({}, run % 2 ? SIGINT : SIGTERM, run == 0, "run" + std::to_string(run));
+        static const int kCloses[] = {SIGTERM, SIGINT, 0};
+        const int close = kCloses[run % 3];
+        if (close == 0 && !HaveTool("xdotool"))
+            continue;
+        const StartFigures figures = StartAndClose({}, close, run == 0, "run" + std::to_string(run));
         exec.push_back(figures.execToComplete);
         reported.push_back(figures.reported);
     }
