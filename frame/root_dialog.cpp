@@ -347,7 +347,6 @@ void CTenvoDlg::Close()
     JoinThreads();
     // The windows of start-up are destroyed here, tool windows first, once
     // no thread can reach them any more.
-    platform::InterlockedExchange(g_startupComplete, 0);
     if (m_loop)
         m_loop->exit(0);
 }
