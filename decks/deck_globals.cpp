@@ -11,3 +11,5 @@ platform::Interlocked g_deckMetersOff[2]{};
 platform::Interlocked g_eqIntegerPath[2]{};
 std::unique_ptr<platform::Event> ForwardRingWakeEvent[2];
 std::unique_ptr<platform::Event> ReverseRingWakeEvent[2];
+platform::Interlocked g_readerGeneration[2]{};
+CDaxAudioFile g_deckDecoder[2];

@@ -2,6 +2,7 @@
 // Per-deck shared globals (index 0 = deck A, 1 = deck B). Flags and counters
 // shared with worker threads are atomic.
 
+#include "engine/audio_file.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
@@ -24,3 +25,8 @@ extern platform::Interlocked g_eqIntegerPath[2];
 // Wake events of the filler threads.
 extern std::unique_ptr<platform::Event> ForwardRingWakeEvent[2];
 extern std::unique_ptr<platform::Event> ReverseRingWakeEvent[2];
+// Number of the deck's latest reader; the reader carries it in its notices,
+// so one from a reader that has since been stopped can be told apart.
+extern platform::Interlocked g_readerGeneration[2];
+// The deck's file decoder, for the whole run.
+extern CDaxAudioFile g_deckDecoder[2];

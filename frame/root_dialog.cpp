@@ -1,6 +1,9 @@
 #include "frame/root_dialog.h"
 
+#include "decks/deck.h"
 #include "decks/deck_globals.h"
+#include "decks/deck_info.h"
+#include "decks/play_list.h"
 #include "engine/notification_waiters.h"
 #include "frame/app_globals.h"
 #include "frame/keyboard.h"
@@ -8,6 +11,9 @@
 #include "frame/startup_report.h"
 #include "frame/startup_screen.h"
 #include "frame/startup_threads.h"
+#include "mixers/equalizer.h"
+#include "mixers/headphones_mixer.h"
+#include "mixers/main_mixer.h"
 #include "mixers/messages.h"
 #include "platform/input/keyboard_state.h"
 #include "platform/system/platform_facts.h"
@@ -19,6 +25,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <chrono>
 #include <map>
@@ -94,9 +101,12 @@ CTenvoDlg::CTenvoDlg() : m_widget(std::make_unique<RootDialogWidget>(*this)) {}
 
 CTenvoDlg::~CTenvoDlg()
 {
-    // Whatever way the dialog ends, no thread it started outlives it.
+    // Whatever way the dialog ends, no thread it started outlives it, and no
+    // window goes while one could still reach it.
     StopThreads();
     JoinThreads();
+    ShutDownDecks();
+    DestroyWindows();
     if (g_hRootDlg == Handle())
         g_hRootDlg = nullptr;
     platform::KeyboardState::Instance().UnregisterWindow(Handle());
@@ -126,19 +136,19 @@ bool CTenvoDlg::OnInitDialog()
     SetRootGlobals();
     CreateGraphsEventAndFlags();
     OpenKeyboard();
-    // Main mixer window (template 141, hidden) is created here.
-    // Headphones mixer window (template 143) is created here and set up on the main mixer.
+    CreateMainMixer();
+    CreateHeadphonesMixer();
     // 3D graph window (template 129) is created here and set up on the main mixer.
     for (int deck = 0; deck < 2; ++deck)
         CreateDeck(deck);
-    // The main mixer's initialisation (root dialog, both decks, headphones
-    // mixer, 3D graph) runs here.
+    InitMainMixer();
     ChooseScreenClass();
-    // The main mixer's tool tips and layout for the screen class, and the deck
-    // colours to the headphones mixer, are set here.
+    // The main mixer's tool tips and layout for the screen class are set
+    // here, then the deck colours go to the headphones mixer.
     StartPacingThreads();
     // The stored settings are applied here (meters switches, output devices,
     // window places), then the tip of the day is shown when it is switched on.
+    ShowWindows();
     MarkStartupComplete();
     m_starting = false;
     return true;
@@ -226,7 +236,7 @@ void CTenvoDlg::SetRootGlobals()
 
 void CTenvoDlg::CreateGraphsEventAndFlags()
 {
-    UpdateGraphsAndMetersEvent =
+    g_updateGraphsAndMetersEvent =
         std::make_unique<platform::Event>(platform::Event::Reset::Auto, true);
     g_helpFileName = "TenvoHtmlHelp.chm";
     platform::InterlockedExchange(g_toolTipsOn, 0);
@@ -239,6 +249,20 @@ void CTenvoDlg::OpenKeyboard()
     // A missing device only leaves the keys silent.
     g_keyboard.Open(Handle());
     LogStartupStep("keyboard");
+}
+
+void CTenvoDlg::CreateMainMixer()
+{
+    m_mainMixer = std::make_unique<CDaxMainMixer>();
+    m_mainMixer->Show(false);
+    LogStartupStep("window: main mixer");
+}
+
+void CTenvoDlg::CreateHeadphonesMixer()
+{
+    m_phones = std::make_unique<CDaxHeadphonesMixer>();
+    m_phones->SetUpWindow(m_mainMixer->Handle());
+    LogStartupStep("window: headphones mixer");
 }
 
 void CTenvoDlg::CreateDeck(int deck)
@@ -258,13 +282,30 @@ void CTenvoDlg::CreateDeck(int deck)
     m_diagnosticDeckValue[deck] = 0;
     LogStartupStep(std::string("deck ") + kDeckLetter[deck] + " globals");
 
-    // Deck window (template 131) is created here.
-    // Deck information window (template 132) is created here and set up on the deck.
-    // Equalizer window (template 137) is created here and set up on the deck.
-    // Play list window (template 144) is created here and set up on the deck
-    // (it starts the deck's track-length thread).
-    // The deck's initialisation with its information window, equalizer, play
-    // list and the main mixer runs here.
+    const std::string name = std::string("deck ") + kDeckLetter[deck];
+    m_decks[deck] = std::make_unique<CDaxDeck>();
+    LogStartupStep("window: " + name);
+    m_deckInfo[deck] = std::make_unique<CDaxDeckInfo>();
+    m_deckInfo[deck]->SetUpWindow(m_decks[deck]->Handle(), deck);
+    LogStartupStep("window: " + name + " info");
+    m_equalizers[deck] = std::make_unique<CDaxEqualizer>();
+    m_equalizers[deck]->SetDeck(deck);
+    LogStartupStep("window: " + name + " equalizer");
+    m_playLists[deck] = std::make_unique<CDaxPlayList>();
+    // The play list's set-up starts the deck's track-length thread once the
+    // play list measures lengths.
+    m_playLists[deck]->SetUpWindow(m_decks[deck]->Handle(), deck);
+    LogStartupStep("window: " + name + " play list");
+    m_decks[deck]->InitDeck(deck, m_mainMixer->Handle(), m_deckInfo[deck].get(),
+                            m_equalizers[deck].get(), m_playLists[deck].get());
+    LogStartupStep(name + " init");
+}
+
+void CTenvoDlg::InitMainMixer()
+{
+    // No output device is open yet: the stored device choices open them.
+    m_mainMixer->Init(m_decks[0].get(), m_decks[1].get(), m_phones.get());
+    LogStartupStep("main mixer init");
 }
 
 void CTenvoDlg::ChooseScreenClass()
@@ -279,7 +320,20 @@ void CTenvoDlg::StartPacingThreads()
     LogStartupStep("thread: overload monitor");
     m_keyboardPollThread = StartKeyboardPollThread();
     LogStartupStep("thread: keyboard poll");
-    // The keyboard focus goes to the main mixer here.
+    // The keyboard focus goes to the main mixer here, once its window can take it.
+}
+
+void CTenvoDlg::ShowWindows()
+{
+    // Until the stored places and shown flags are applied, the main windows
+    // simply show where they open.
+    m_mainMixer->Show(true);
+    m_phones->Show(true);
+    for (int deck = 0; deck < 2; ++deck) {
+        m_deckViews[deck].reset(m_decks[deck]->CreateView());
+        m_deckViews[deck]->show();
+    }
+    LogStartupStep("windows shown");
 }
 
 void CTenvoDlg::MarkStartupComplete()
@@ -345,8 +399,8 @@ void CTenvoDlg::Close()
     ShowStage("Stopping Threads.");
     StopThreads();
     JoinThreads();
-    // The windows of start-up are destroyed here, tool windows first, once
-    // no thread can reach them any more.
+    ShutDownDecks();
+    DestroyWindows();
     if (m_loop)
         m_loop->exit(0);
 }
@@ -367,8 +421,8 @@ void CTenvoDlg::StopThreads()
     if (m_overloadMonitorThread)
         m_overloadMonitorThread->RequestStop();
     platform::InterlockedExchange(g_graphsThreadRunFlag, 0);
-    if (UpdateGraphsAndMetersEvent)
-        UpdateGraphsAndMetersEvent->Set();
+    if (g_updateGraphsAndMetersEvent)
+        g_updateGraphsAndMetersEvent->Set();
     g_graphsThread = nullptr;
     for (int deck = 0; deck < 2; ++deck) {
         platform::InterlockedExchange(g_deckInfoTickRunFlag[deck], 0);
@@ -396,6 +450,34 @@ void CTenvoDlg::JoinThreads()
             thread->Join(kThreadEndBound);
     m_overloadMonitorThread.reset();
     m_keyboardPollThread.reset();
+}
+
+void CTenvoDlg::ShutDownDecks()
+{
+    for (int deck = 0; deck < 2; ++deck) {
+        if (m_deckInfo[deck])
+            m_deckInfo[deck]->StopTicker();
+        if (m_decks[deck])
+            m_decks[deck]->Shutdown();
+    }
+}
+
+void CTenvoDlg::DestroyWindows()
+{
+    // Tool windows first, then the decks, then the mixers: no window goes
+    // while another may still call it.
+    for (int deck = 0; deck < 2; ++deck) {
+        m_equalizers[deck].reset();
+        m_deckInfo[deck].reset();
+        m_playLists[deck].reset();
+    }
+    for (int deck = 0; deck < 2; ++deck) {
+        m_deckViews[deck].reset();
+        m_decks[deck].reset();
+    }
+    // The 3D graph window goes here, before the mixers.
+    m_phones.reset();
+    m_mainMixer.reset();
 }
 
 void CTenvoDlg::DestroyDialog()

@@ -11,6 +11,12 @@
 #include <memory>
 #include <string>
 
+class CDaxDeck;
+class CDaxDeckInfo;
+class CDaxEqualizer;
+class CDaxHeadphonesMixer;
+class CDaxMainMixer;
+class CDaxPlayList;
 class QEventLoop;
 class QWidget;
 class RootDialogWidget;
@@ -55,6 +61,10 @@ public:
     std::int32_t DiagnosticDeckValue(int deck) const { return m_diagnosticDeckValue[deck]; }
     platform::Thread* OverloadMonitorThread() const { return m_overloadMonitorThread.get(); }
     platform::Thread* KeyboardPollThread() const { return m_keyboardPollThread.get(); }
+    CDaxMainMixer* MainMixer() const { return m_mainMixer.get(); }
+    CDaxHeadphonesMixer* HeadphonesMixer() const { return m_phones.get(); }
+    CDaxDeck* Deck(int deck) const { return m_decks[deck].get(); }
+    CDaxDeckInfo* DeckInfo(int deck) const { return m_deckInfo[deck].get(); }
 
 private:
     // Start-up steps, in order.
@@ -63,9 +73,13 @@ private:
     void SetRootGlobals();
     void CreateGraphsEventAndFlags();
     void OpenKeyboard();
+    void CreateMainMixer();
+    void CreateHeadphonesMixer();
     void CreateDeck(int deck);
+    void InitMainMixer();
     void ChooseScreenClass();
     void StartPacingThreads();
+    void ShowWindows();
     void MarkStartupComplete();
 
     // Closing, until the full shutdown sequence takes over: stop and join every
@@ -74,9 +88,20 @@ private:
     void ShowStage(const std::string& text);
     void StopThreads();
     void JoinThreads();
+    void ShutDownDecks();
+    void DestroyWindows();
     void DestroyDialog();
 
     std::unique_ptr<RootDialogWidget> m_widget;
+    // The windows of start-up; the root dialog reaches every other window
+    // through the main mixer.
+    std::unique_ptr<CDaxMainMixer> m_mainMixer;
+    std::unique_ptr<CDaxHeadphonesMixer> m_phones;
+    std::unique_ptr<CDaxDeck> m_decks[2];
+    std::unique_ptr<CDaxDeckInfo> m_deckInfo[2];
+    std::unique_ptr<CDaxEqualizer> m_equalizers[2];
+    std::unique_ptr<CDaxPlayList> m_playLists[2];
+    std::unique_ptr<QWidget> m_deckViews[2];
     std::int32_t m_diagnosticDeckValue[2] = {0, 0};
     std::unique_ptr<platform::Thread> m_overloadMonitorThread;
     // Kept so that closing can join it.

@@ -210,9 +210,13 @@ protected:
         EXPECT_FALSE(Exited(program.pid)) << label << ": ended by itself; stderr:\n" << ReadFile(errors);
 
         if (checkWindows && HaveTool("xdotool")) {
-            // The root dialog exists (parked out of sight) and is mapped.
-            const std::string windows = RunCommand("xdotool search --onlyvisible --name '^Tenvo 1.2$' 2>/dev/null");
-            EXPECT_FALSE(windows.empty()) << "the root dialog is not on the display";
+            // The root dialog (parked out of sight, yet mapped) and the
+            // program's main windows are on the display.
+            for (const char* title : {"Tenvo 1.2", "Main Mixer", "Headphones Mixer", "Deck A", "Deck B"}) {
+                const std::string windows = RunCommand(std::string("xdotool search --onlyvisible --name '^") +
+                                                       title + "$' 2>/dev/null");
+                EXPECT_FALSE(windows.empty()) << "no window \"" << title << "\" on the display";
+            }
         }
         if (checkWindows) {
             EXPECT_TRUE(Screenshot(OutputFolder() / "startup.png")) << "no screenshot tool worked";

@@ -10,11 +10,13 @@
 #include "frame/startup_screen.h"
 #include "frame/startup_threads.h"
 #include "mixers/messages.h"
+#include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/scripted_dialogs.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -46,6 +48,8 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(settingsFolder.isValid());
+        platform::SetRegistryFolder(settingsFolder.path().toStdString());
         platform::InjectPlatformFacts(GoodPlatform());
         SetStartupStepLog([this](const std::string& step) { log.push_back(step); });
     }
@@ -54,6 +58,7 @@ protected:
         SetStartupStepLog({});
         platform::InjectPlatformFacts(std::nullopt);
         platform::ResetScreenMetrics();
+        platform::SetRegistryFolder("");
     }
 
     std::ptrdiff_t IndexOf(const std::string& step) const
@@ -69,6 +74,7 @@ protected:
         return it - log.begin();
     }
 
+    QTemporaryDir settingsFolder;
     platform::ScriptedDialogs dialogs;
     std::vector<std::string> log;
 };
@@ -109,7 +115,24 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
             EXPECT_LT(at, mixerInit) << deckStep;
         }
     }
+    // The windows that exist come in their fixed order, each deck's event and
+    // globals before its windows.
+    const std::vector<std::string> windowOrder = {
+        "window: main mixer", "window: headphones mixer", kUpdateDeckInfoEventName[0],
+        "deck A globals", "window: deck A", "window: deck A info", "window: deck A equalizer",
+        "window: deck A play list", "deck A init", kUpdateDeckInfoEventName[1], "deck B globals",
+        "window: deck B", "window: deck B info", "window: deck B equalizer",
+        "window: deck B play list", "deck B init", "main mixer init"};
+    std::ptrdiff_t previous = -1;
+    for (const std::string& step : windowOrder) {
+        const auto at = IndexOf(step);
+        if (at < 0)
+            continue;  // a window this build does not have yet
+        EXPECT_GT(at, previous) << step;
+        previous = at;
+    }
     EXPECT_GT(FirstWithPrefix("screen class"), IndexOf("deck B globals"));
+    EXPECT_GT(FirstWithPrefix("screen class"), mixerInit);
     EXPECT_LT(FirstWithPrefix("screen class"), firstThread);
     // Both pacing threads, and the start-up-complete flag last.
     EXPECT_GE(IndexOf("thread: overload monitor"), 0);
@@ -176,11 +199,11 @@ TEST_F(StartupTest, StartUpGivesTheSharedStateItsStartValues)
             EXPECT_FALSE(event->IsSet());
         }
     }
-    ASSERT_TRUE(UpdateGraphsAndMetersEvent);
-    EXPECT_TRUE(UpdateGraphsAndMetersEvent->IsSet());
+    ASSERT_TRUE(g_updateGraphsAndMetersEvent);
+    EXPECT_TRUE(g_updateGraphsAndMetersEvent->IsSet());
     // Auto-reset: a wait takes the signal.
-    EXPECT_EQ(UpdateGraphsAndMetersEvent->Wait(0ms), platform::WaitResult::Signalled);
-    EXPECT_FALSE(UpdateGraphsAndMetersEvent->IsSet());
+    EXPECT_EQ(g_updateGraphsAndMetersEvent->Wait(0ms), platform::WaitResult::Signalled);
+    EXPECT_FALSE(g_updateGraphsAndMetersEvent->IsSet());
     // The capture events are manual-reset: a wait leaves them set.
     CaptureNotifyEvent[0]->Set();
     EXPECT_EQ(CaptureNotifyEvent[0]->Wait(0ms), platform::WaitResult::Signalled);

@@ -1,0 +1,298 @@
+#pragma once
+// One deck window: its source, transport, position, tempo and platter, and
+// the bookkeeping between the disc-buffer rings and the main mixer's output
+// buffers. It mixes nothing: it tells the main mixer what to do by messages,
+// and the main mixer calls the operations below directly. Embeds filter banks
+// and per-slot buffers: create it with new.
+
+#include "decks/transport_buttons.h"
+#include "decks/turntable.h"
+#include "engine/block.h"
+#include "engine/block_ring.h"
+#include "engine/filter_bank.h"
+#include "engine/filter_bank_f.h"
+#include "engine/lfo.h"
+#include "platform/controls/ni_controls.h"
+#include "platform/thread/thread.h"
+#include "platform/window/window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDaxDeckInfo;
+class CDaxEqualizer;
+class CDaxPlayList;
+class QWidget;
+
+class CDaxDeck : public platform::MessageTarget {
+public:
+    static constexpr int kMaxPlotBands = 24;
+    static constexpr int kMaxDisplayGroups = 3;
+    static constexpr int kTracePoints = CDaxBlockRing::kTracePoints;
+    static constexpr const char* kNoTrackText = "No Track Is Loaded";
+
+    CDaxDeck();
+    ~CDaxDeck() override;
+    CDaxDeck(const CDaxDeck&) = delete;
+    CDaxDeck& operator=(const CDaxDeck&) = delete;
+
+    // Set-up: records the tool windows and the main mixer window, registers
+    // the deck in g_hDeck, creates the ring wake events, clears the deck's
+    // ring flags and puts the controls in file mode with nothing loaded.
+    void InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
+                  CDaxEqualizer* eq, CDaxPlayList* playList);
+    void Shutdown();
+
+    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam,
+                                platform::LPARAM lParam) override;
+    void OnTimer(platform::UINT id) override;
+
+    // ---- called by the main mixer ----
+    // Hands the next block for output slot s (0..119) to destination (4704
+    // bytes): 0 a block was written, 1 underrun (the ring slot is empty,
+    // destination untouched), 2 the deck is not loaded.
+    std::int32_t GetNextBlock(std::int32_t slot, void* destination);
+    // Backward buffer play and write cursors, bytes.
+    void SetPlayPositions(std::int32_t play, std::int32_t write);
+    // Forward buffer play and write cursors after a refill, bytes.
+    void OnBlockPlayed(std::int32_t play, std::int32_t write);
+    std::int32_t GetBufferedBlockCount() const;
+    void UpdateTurntablePointer();
+    void SetTurntablePhaseFromBytes(std::int32_t bytes);
+    double GetBalance() const;
+    void SetBalance(double delta);
+    std::string GetEffectName() const;
+    double GetEffectParameter(int n) const;
+    double GetPlaybackRate() const;
+    void UpdateTempo();
+    void SelectCdDrive(std::int32_t drive);
+    std::string GetCdDriveName() const;
+    void StopIfRunning();
+    void SetIntegerEqOn();
+    void SetIntegerEqOff();
+    void SetGraphNumberType(bool floats, bool ints);
+    void RefreshDeckInfo();
+    double GetGraphRangePointer1() const;
+    double GetGraphRangePointer2() const;
+    // The deck graphs come with the deck window's full set-up.
+    void ResetGraphs() {}
+    void UpdateGraphs(int) {}
+    std::int32_t GetPlotBandCount() const { return plotBandCount; }
+
+    CDaxTransportButtons& TransportButtons() { return m_transport; }
+    CDaxTurntable& Turntable() { return m_platter; }
+    bool IsReverse() const { return m_platter.IsReverse(); }
+    bool IsLoopHeld() const { return m_platter.IsLoopHeld(); }
+    bool IsChained() const { return m_chained != 0; }
+    // While chained: blocks of the old track still to be played.
+    std::int32_t GetChainEndCount() const { return m_chainEndCount; }
+    void DecrementChainEndCount() { --m_chainEndCount; }
+    CDaxDeckInfo* DeckInfo() const { return deckInfo; }
+    CDaxPlayList* PlayList() const { return m_playList; }
+    platform::ComboBox& DriveChooser();
+
+    // ---- transport ----
+    void OnEjectMouseDown(int button);
+    void OnStartStopMouseDown(int button);
+    void OnNeedleButton(int button);
+    void OnTurntableDirection(bool reverseOn);
+    void OnSeekButtonValueChanged(bool on);
+    void OnPreviousTrackMouseDown(int button);
+    void OnNextTrackMouseDown(int button);
+    void OnTrackProgressMouseDown(int button);
+    void OnTrackProgressMouseUp(int button);
+    void OnTrackProgressValueChanged(double value);
+    void PressStartStopButton();
+    void PressNeedleButton();
+    void PressEjectButton();
+    void PressNextTrackButton();
+    void PressPreviousTrackButton();
+    void PressFastForward();
+    void PressRewind();
+    void PressReverse();
+    void ReleaseFastForward();
+    void ReleaseRewind();
+    void ReleaseReverse();
+    void LiftNeedleIfDown();
+    void StopDeck();
+    void SetPositionFraction(double fraction);
+    // Moves the progress slide by one second of the track (timer 10).
+    void StepTrackProgress();
+
+    // ---- loading, chaining, end of track ----
+    // Opens the play list's current item: 0 loaded, -1 failed.
+    std::int32_t LoadCurrentTrack();
+    void LoadFirstTrackAndStart();
+    void ClearChainedTrack();
+    // A file ended in the decoder: opens the next entry behind it (1) or not (0).
+    std::int32_t OnEndOfSource();
+    void ResetControls();
+    double GetPosition() const { return m_position; }
+    bool IsEndReached() const { return m_endReached != 0; }
+    void SetTrackTitle(const std::string& text) { SetTitle(text); }
+
+    // ---- disc-buffer threads ----
+    void StartReaderThread();
+    void StopReaderThread();
+    void StartPrefetchThread();
+    void StopPrefetchThread();
+    bool IsReaderRunning() const { return m_reader != nullptr; }
+    // Readers started since the deck was made; stale notices carry an older one.
+    std::int32_t ReaderGeneration() const { return m_readerGeneration; }
+
+    // ---- tempo, balance, platter ----
+    void OnTempoValueChanged();
+    void OnBalanceChanged();
+    void OnTurntableMouseDown(int button);
+    void OnTurntableMouseUp(int button, int shift);
+    void OnTurntableKnob(int button, int shift);
+    void UpdateTurntable();
+    void SetTurntableMode(const std::string& text);
+    void AddTempoSteps(int n);
+
+    void UpdateTimeDisplay();
+    void OnForwardToMain(int flag);
+
+    // The controls these operations touch, by dialog id.
+    struct Controls {
+        Controls();
+        CNiButton eject{1021}, startStop{1022}, needle{1023}, direction{1024};
+        CNiButton rewind{1025}, fastForward{1026}, previous{1027}, next{1028};
+        CNiSlide progress{1075};
+        CNiButton title{1103};
+        CNiButton trackCounter{1104};
+        CNiButton discBufferLight{1105};
+        CNiButton timeDisplay{1113};
+        CNiButton readErrorLight{1106};
+        CNiButton freshDataLight{1109};
+        CNiButton tempoLabel{1112};
+        CNiButton modeButton{1074};
+        platform::ComboBox driveChooser{1069};
+        platform::ComboBox effectChooser{1061};
+        CNiSlide effectSlide1{1059}, effectSlide2{1060};
+        CNiSlide tempo{1058};
+        CNiSlide spindle{1094};
+        CNiSlide balance{1063};
+        CNiSlide graphRange{1098};
+        CNiKnob knob2D{1072}, knob3D{1073};
+        CNiButton platterMode{1090};
+    };
+    Controls& GetControls() { return *m_controls; }
+    // A plain Qt view of the controls, so the deck can be shown.
+    QWidget* CreateView(QWidget* parent = nullptr);
+
+    // Tool windows, not owned.
+    CDaxEqualizer* equalizer = nullptr;
+    CDaxDeckInfo* deckInfo = nullptr;
+
+    std::int32_t deckIndex = 0;
+    // 1 once the reader has been started for the current track.
+    std::uint8_t loaded = 0;
+private:
+    // Declared before the reference to its reverse flag below.
+    CDaxTurntable m_platter;
+
+public:
+    // The platter's reverse flag (1 while the deck plays backwards).
+    std::uint8_t& reverse;
+    std::int32_t reverseReadIndex = 0;
+    std::int32_t forwardReadIndex = 0;
+    // Blocks delivered since the last ring wake, both directions together.
+    std::int32_t consumedBlocks = 0;
+    // Per output slot: 0 a block was delivered, -1 nothing was (end of data).
+    std::int32_t blockTags[kOutputSlots] = {};
+    // Meter levels in dB of each output slot's block, before the equalizer.
+    float rmsLeft[kOutputSlots] = {};
+    float rmsRight[kOutputSlots] = {};
+    float peakLeft[kOutputSlots] = {};
+    float peakRight[kOutputSlots] = {};
+
+    // Analysis bands shown by the graphs (0 until the settings arrive; 2, 3,
+    // 6, 12 or 24), and the scope time range slide (0.1 .. 10).
+    std::int32_t plotBandCount = 0;
+    double scopeTimeRange = 1.0;
+
+    // The deck's own analysis banks for its graphs, left and right.
+    CDaxFilterBank displayBank16[2];
+    CDaxFilterBankF displayBankFloat[2];
+    // Band-group sums for the scope traces, per group and side.
+    CDaxBlockRing displayRings[kMaxDisplayGroups][2];
+
+    // Graph data per output slot, in the form g_graphNumberType chooses.
+    struct SlotGraphData {
+        double traceDouble[kMaxDisplayGroups][2][kTracePoints];
+        std::int32_t traceInt[kMaxDisplayGroups][2][kTracePoints];
+        double bandLevelDouble[2][kMaxPlotBands];
+        std::int32_t bandLevelInt[2][kMaxPlotBands];
+    };
+    SlotGraphData graphData[kOutputSlots] = {};
+
+private:
+    bool NeedleDown() const;
+    bool NeedleButtonEnabled() const;
+    void SetCaptions(CNiButton& button, const char* text);
+    // The transport actions without the busy check (used inside the deck).
+    void DoStartStop();
+    void DoNeedle();
+    void Reposition();
+    bool OpenFileInDecoder(const std::string& path);
+    void OnEndOfTrack();
+    void UpdateTrackProgress();
+    double GetPlayTimeSeconds() const;
+    std::int32_t SourceRate() const;
+    void RefreshTrackText();
+    void OnPlayListPosition();
+    std::int32_t OnLoadAndStart();
+    void OnBufferPrimed(std::int32_t generation);
+    void OnReaderThreadEnded(std::int32_t generation);
+    void StopReaderImpl();
+    void JoinRetiredReaders();
+    void OnTimerTick(platform::UINT id);
+    void Connect();
+    bool PlatterTurning() const;
+    // Transport and loading are refused while a stop or the shutdown runs.
+    bool Busy() const { return m_stopping || m_shuttingDown; }
+    void SetTitle(const std::string& text);
+    void SwitchChainedTrack();
+
+    template <class Bank, class Sample>
+    void StoreGraphData(std::int32_t slot, Bank (&banks)[2], Sample* const (&channels)[2]);
+
+    // Work buffers: the block split into channels, in both number types.
+    std::int16_t m_left[kBlockFrames] = {};
+    std::int16_t m_right[kBlockFrames] = {};
+    float m_leftFloat[kBlockFrames] = {};
+    float m_rightFloat[kBlockFrames] = {};
+
+    CDaxTransportButtons m_transport;
+    std::unique_ptr<Controls> m_controls;
+    CDaxPlayList* m_playList = nullptr;
+    platform::HWND m_mainMixer = nullptr;
+    CDaxLfo m_autoPan;
+
+    std::uint8_t m_chained = 0;
+    std::int32_t m_chainEndCount = 0;
+    std::uint8_t m_endReached = 0;
+    std::uint8_t m_followPlayback = 1;
+    std::uint8_t m_readerPaused = 0;
+    std::int32_t m_savedDriveItem = 0;
+    double m_position = 0.0;
+    std::int32_t m_redropTicks = 0;
+    std::int32_t m_previousSourceRate = 0;
+    float m_savedTempo = 0.0f;
+    std::int32_t m_tempoSteps = 0;
+    // Path the decoder was last opened on successfully ("" after a failure).
+    std::string m_decoderOpenPath;
+
+    std::unique_ptr<platform::Thread> m_reader;
+    std::unique_ptr<platform::Thread> m_prefetch;
+    // Readers that have said they ended, joined once they have returned.
+    std::vector<std::unique_ptr<platform::Thread>> m_retiredReaders;
+    std::int32_t m_readerGeneration = 0;
+    bool m_stopping = false;
+    bool m_shuttingDown = false;
+    // A play list load that arrived during a stop, run when the stop is done.
+    bool m_loadPending = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The headphones (cue) mixer, as far as the main mixer's hub uses it: the
+// headphones output engine, its deck levels, volume, cross fader and per-deck
+// balance, the drift correction that keeps it in step with the main output,
+// and its two graphs. The full window comes later.
+
+#include "engine/mixer_engine.h"
+#include "mixers/engine_output.h"
+#include "platform/controls/ni_controls.h"
+#include "platform/window/window.h"
+
+#include <memory>
+
+class QWidget;
+
+class CDaxHeadphonesMixer : public platform::MessageTarget {
+public:
+    static constexpr int kDialogId = 143;
+
+    CDaxHeadphonesMixer();
+    ~CDaxHeadphonesMixer() override;
+
+    void SetUpWindow(platform::HWND mainMixer);
+
+    void ApplyCrossFader();
+    void SelectDevice(const std::string* deviceId, const std::string& deviceName);
+    void ResetPhonesVolume();
+    bool IsVolumeEnabled() const { return volume.IsEnabled(); }
+    void CorrectDeckDrift(int deck, int target, double now, double deckRate);
+    float GetDeckBalance(int deck) const;
+    void ClearDeckGraph(int deck);
+
+    CDaxMixerEngine* Engine() const { return m_engine.get(); }
+    // The headphones output as the hub drives it; a test may put its own in.
+    CDaxHubOutput* Output() const { return m_output; }
+    void SetOutputForTest(CDaxHubOutput* output) { m_output = output ? output : &m_engineOutput; }
+
+    void Show(bool on);
+
+    CNiSlide deckLevel[2] = {CNiSlide(1058), CNiSlide(1060)};
+    CNiSlide volume{1059};
+    CNiSlide crossFader{1063};
+    CNiSlide balance[2] = {CNiSlide(1064), CNiSlide(1065)};
+    CNiGraph graphs[2] = {CNiGraph(1061), CNiGraph(1062)};
+
+private:
+    platform::HWND m_mainMixer = nullptr;
+    std::unique_ptr<CDaxMixerEngine> m_engine;
+    CDaxEngineOutput m_engineOutput{nullptr};
+    CDaxHubOutput* m_output = &m_engineOutput;
+    std::unique_ptr<QWidget> m_view;
+};

@@ -1,0 +1,663 @@
+#include "mixers/main_mixer.h"
+
+#include "decks/deck.h"
+#include "decks/deck_globals.h"
+#include "engine/notification_waiters.h"
+#include "frame/app_globals.h"
+#include "mixers/equalizer.h"
+#include "mixers/headphones_mixer.h"
+#include "mixers/messages.h"
+#include "mixers/window_view.h"
+
+#include <QWidget>
+
+#include <thread>
+
+namespace {
+
+constexpr int kBufferBytes = CDaxDirectSound::kBufferBytes;
+
+int DeckIndex(platform::WPARAM wParam) { return wParam == 1 ? 1 : 0; }
+bool IsDeck(platform::WPARAM wParam) { return wParam == 0 || wParam == 1; }
+
+} // namespace
+
+CDaxMainMixer::CDaxMainMixer()
+{
+    const auto start = std::chrono::steady_clock::now();
+    m_clock = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (CNiSlide& s : deckLevel)
+        s.GetAxis().SetMinMax(0.0, 1.0);
+    volume.GetAxis().SetMinMax(0.0, 1.0);
+    balance.GetAxis().SetMinMax(-1.0, 1.0);
+    crossFader.GetAxis().SetMinMax(-1.0, 1.0);
+    crossFader.SetValue(-1.0);
+
+    for (CNiSlide& s : deckLevel) {
+        s.ValueChanged.Connect([this](int pointer, double) {
+            if (pointer == 1)
+                ApplyCrossFader();
+        });
+    }
+    volume.ValueChanged.Connect([this](int pointer, double v) {
+        if (pointer != 1 || !m_mainEngine)
+            return;
+        m_mainEngine->SetVolumeA(static_cast<float>(v));
+        m_mainEngine->SetVolumeB(static_cast<float>(v));
+    });
+    balance.ValueChanged.Connect([this](int pointer, double b) {
+        if (pointer != 1 || !m_mainEngine)
+            return;
+        m_mainEngine->SetBalanceA(static_cast<float>(b));
+        m_mainEngine->SetBalanceB(static_cast<float>(b));
+    });
+    crossFader.ValueChanged.Connect([this](int pointer, double) {
+        if (pointer != 1)
+            return;
+        // While the fader is dragged the refill path feeds one block at most.
+        KillTimer(1);
+        SetTimer(1, 200);
+        m_crossFaderMoving = 1;
+        ApplyCrossFader();
+    });
+    showPhones.ValueChanged.Connect([this](bool on) {
+        if (m_phones)
+            m_phones->Show(on);
+    });
+    showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
+    overloadLight.SetLook(CNiButton::Look::Light);
+    overloadLight.SetAction(CNiButton::Action::Indicator);
+    for (CNiButton& b : rmsText)
+        b.SetStateTexts("0.0");
+}
+
+CDaxMainMixer::~CDaxMainMixer()
+{
+    if (g_hMainMixer == Handle())
+        g_hMainMixer = nullptr;
+}
+
+void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* phones)
+{
+    g_hMainMixer = Handle();
+    m_mainEngine = std::make_unique<CDaxMixerEngine>(0, Handle());
+    m_mainEngineOutput = CDaxEngineOutput(m_mainEngine.get());
+    m_phones = phones;
+    CDaxDeck* decks[2] = {deckA, deckB};
+    for (int d = 0; d < 2; ++d) {
+        m_deckWindows[d] = decks[d];
+        m_deckLinks[d] = decks[d] ? std::make_unique<CDaxDeckLink>(decks[d]) : nullptr;
+        m_decks[d] = m_deckLinks[d].get();
+    }
+    m_refillCounter = 0;
+    for (int i = 0; i < kMaxDrives; ++i) {
+        m_driveTaken[i] = 0;
+        m_driveOwner[i] = 0;
+    }
+    m_driveChosen[0] = m_driveChosen[1] = -1;
+    m_configure.SetUpToolTips(Handle());
+}
+
+void CDaxMainMixer::SetCdDriveNames(std::vector<std::string> names)
+{
+    if (names.size() > static_cast<std::size_t>(kMaxDrives))
+        names.resize(kMaxDrives);
+    m_driveNames = std::move(names);
+}
+
+CDaxHubOutput* CDaxMainMixer::PhonesOutput() const { return m_phones ? m_phones->Output() : nullptr; }
+
+template <class F>
+void CDaxMainMixer::BothOutputs(F&& f)
+{
+    f(*m_main);
+    if (CDaxHubOutput* phones = PhonesOutput())
+        f(*phones);
+}
+
+CDaxHubDeck* CDaxMainMixer::DeckOf(platform::WPARAM wParam) const
+{
+    return IsDeck(wParam) ? m_decks[wParam] : nullptr;
+}
+
+void CDaxMainMixer::ApplyCrossFader()
+{
+    if (m_main == &m_mainEngineOutput && !m_mainEngine)
+        return;
+    const float levels[2] = {static_cast<float>(deckLevel[0].Value()),
+                             static_cast<float>(deckLevel[1].Value())};
+    m_main->SetCrossfader(static_cast<float>(crossFader.Value()), levels);
+}
+
+void CDaxMainMixer::ResetDeckMeters(int deck)
+{
+    if (deck != 0 && deck != 1)
+        return;
+    graphs[deck].ClearData();
+    rmsText[0].SetStateTexts("0.0");
+    rmsText[1].SetStateTexts("0.0");
+    if (m_decks[deck])
+        m_decks[deck]->ResetGraphs();
+}
+
+void CDaxMainMixer::FeedNextBlock(int deck)
+{
+    CDaxHubDeck* hubDeck = m_decks[deck];
+    if (!hubDeck)
+        return;
+    const int slot = m_main->GetForwardWriteBlock(deck);
+    // An underrun or an unloaded deck leaves both outputs playing what they have.
+    if (hubDeck->GetNextBlock(slot, m_block) != 0)
+        return;
+    const int reversed = hubDeck->IsReversed();
+    BothOutputs([&](CDaxHubOutput& out) { out.WriteForwardBlock(deck, m_block, reversed); });
+    m_reverser.Reverse(m_block, m_reversedBlock);
+    BothOutputs([&](CDaxHubOutput& out) { out.WriteReverseBlock(deck, m_reversedBlock, reversed); });
+}
+
+void CDaxMainMixer::PaceGraphs(int deck)
+{
+    int limit = 0;
+    if (g_deckPlaying[0] && g_deckPlaying[1]) {
+        limit = 3;
+        if (m_refillCounter == 0) {
+            for (CDaxHubDeck* d : m_decks)
+                if (d)
+                    d->UpdateTurntablePointer();
+        }
+    } else if (m_decks[deck]) {
+        m_decks[deck]->UpdateTurntablePointer();
+    }
+    if (++m_refillCounter > limit) {
+        m_refillCounter = 0;
+        g_updateGraphsAndMetersEvent->Set();
+    }
+}
+
+void CDaxMainMixer::Refill(int deck)
+{
+    CDaxHubDeck* hubDeck = m_decks[deck];
+    if (!hubDeck || !m_main->IsForwardPlaying(deck))
+        return;
+    const int p = m_main->GetForwardPlayPosition(deck);
+    const double t = Now();
+    if (m_phones && m_phones->IsVolumeEnabled())
+        m_phones->CorrectDeckDrift(deck, p, t, hubDeck->GetPlaybackRate());
+    hubDeck->SetPlayPositions(0, m_main->GetReverseWriteCursor(deck));
+    hubDeck->OnBlockPlayed(p, m_main->GetForwardWriteCursor(deck));
+    const int ahead = hubDeck->GetBufferedBlockCount();
+    const int latency = g_actualEqLatencyBlocks[deck];
+    if (ahead <= latency && hubDeck->IsPlayingChainedTrack())
+        hubDeck->DecrementChainEndCount();
+    if (hubDeck->IsFeedEnabled() && ahead <= latency) {
+        FeedNextBlock(deck);
+        if (ahead < latency && !m_crossFaderMoving)
+            FeedNextBlock(deck);
+    }
+    PaceGraphs(deck);
+}
+
+void CDaxMainMixer::ReverseRefill(int deck)
+{
+    CDaxHubDeck* hubDeck = m_decks[deck];
+    if (!hubDeck)
+        return;
+    hubDeck->SetPlayPositions(m_main->GetReversePlayPosition(deck), m_main->GetReverseWriteCursor(deck));
+    if (hubDeck->IsFeedEnabled()) {
+        FeedNextBlock(deck);
+        if (hubDeck->IsOutputBufferLow())
+            FeedNextBlock(deck);
+    }
+    PaceGraphs(deck);
+}
+
+void CDaxMainMixer::ApplyDeckEffect(int deck)
+{
+    if (CDaxHubDeck* hubDeck = m_decks[deck]) {
+        const std::string name = hubDeck->GetEffectName();
+        BothOutputs([&](CDaxHubOutput& out) { out.SetEffect(deck, name); });
+    }
+}
+
+void CDaxMainMixer::ApplyEffectParameters(int deck)
+{
+    if (CDaxHubDeck* hubDeck = m_decks[deck]) {
+        for (int n = 1; n <= 2; ++n) {
+            const float value = hubDeck->GetEffectParameter(n);
+            BothOutputs([&](CDaxHubOutput& out) { out.SetEffectParameter(deck, n, value); });
+        }
+    }
+}
+
+void CDaxMainMixer::StopReverseRefill(int deck)
+{
+    RequestNotificationWaiterStop(WaiterKind::ReverseRefill, deck);
+    BothOutputs([&](CDaxHubOutput& out) { out.FadeOutReverse(deck); });
+}
+
+void CDaxMainMixer::OpenLoop(int deck, int size)
+{
+    size -= size % 4;
+    // A touch released where it began makes no loop: the forward buffer
+    // plays on as after a plain release.
+    if (size <= 0) {
+        m_loopOpen[deck] = false;
+        return;
+    }
+    StartNotificationWaiter(WaiterKind::EndOfDeck, deck, Handle());
+    const int rate = g_deckSourceType[deck] == 0 ? 44100 : g_deckDecoder[deck].GetSampleRate();
+    m_main->CreateLoopBuffer(deck, rate, size, true);
+    if (CDaxHubOutput* phones = PhonesOutput())
+        phones->CreateLoopBuffer(deck, rate, size, false);
+    m_loopOpen[deck] = true;
+}
+
+void CDaxMainMixer::SeekLoop(int deck)
+{
+    CDaxHubDeck* hubDeck = m_decks[deck];
+    if (!hubDeck)
+        return;
+    if (!m_loopOpen[deck]) {
+        hubDeck->EnableDirection();
+        return;
+    }
+    int offset = static_cast<int>(hubDeck->GetStartPhase() * kBufferBytes);
+    offset -= offset % 4;
+    // A phase of 1.0 is the start of the buffer again.
+    offset %= kBufferBytes;
+    if (offset < 0)
+        offset += kBufferBytes;
+    BothOutputs([&](CDaxHubOutput& out) { out.StartLoopAt(deck, offset); });
+    SetTimer(deck == 0 ? 7 : 8, 20);
+}
+
+void CDaxMainMixer::LoopEnded(int deck)
+{
+    CDaxHubDeck* hubDeck = m_decks[deck];
+    if (!hubDeck || hubDeck->IsLoopHeld())
+        return;
+    KillTimer(deck == 0 ? 7 : 8);
+    platform::InterlockedExchange(g_loopStopFlag[deck], 1);
+    BothOutputs([&](CDaxHubOutput& out) { out.CloseLoopBuffer(deck); });
+    m_loopOpen[deck] = false;
+    hubDeck->EnableDirection();
+}
+
+int CDaxMainMixer::FillCdDriveList(int deck)
+{
+    if (deck != 0 && deck != 1)
+        return -1;
+    CDaxHubDeck* hubDeck = m_decks[deck];
+    if (!hubDeck || g_deckSourceType[deck] != 0)
+        return -1;
+    hubDeck->ClearDriveList();
+    hubDeck->AddDriveItem("No CD Drive Selected", -1);
+    for (int i = 0; i < static_cast<int>(m_driveNames.size()); ++i) {
+        if (!m_driveTaken[i] || m_driveOwner[i] == deck)
+            hubDeck->AddDriveItem(m_driveNames[i], i);
+    }
+    hubDeck->SelectDriveItem(m_driveChosen[deck]);
+    return 0;
+}
+
+void CDaxMainMixer::SelectCdDrive(int deck, int drive)
+{
+    const int count = static_cast<int>(m_driveNames.size());
+    if (drive >= count)
+        drive = -1;
+    // A drive already held, by either deck, is refused: the lists show the truth.
+    if (drive >= 0 && m_driveTaken[drive]) {
+        FillCdDriveList(0);
+        FillCdDriveList(1);
+        return;
+    }
+    if (drive >= 0) {
+        m_driveTaken[drive] = 1;
+        m_driveOwner[drive] = deck;
+    }
+    const int previous = m_driveChosen[deck];
+    if (previous >= 0 && previous < count && previous != drive)
+        m_driveTaken[previous] = 0;
+    if (m_decks[deck])
+        m_decks[deck]->SelectCdDrive(drive);
+    m_driveChosen[deck] = drive;
+    FillCdDriveList(0);
+    FillCdDriveList(1);
+}
+
+void CDaxMainMixer::OutputDevice(int which, bool withDevice)
+{
+    if (which == 0) {
+        for (CDaxHubDeck* d : m_decks)
+            if (d)
+                d->StopIfRunning();
+        if (!m_mainEngine)
+            return;
+        if (!withDevice) {
+            m_mainEngine->Close();
+            balance.SetValue(0.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            volume.SetValue(0.0);
+            balance.SetEnabled(false);
+            volume.SetEnabled(false);
+        } else {
+            balance.SetEnabled(true);
+            volume.SetEnabled(true);
+            const std::string* id = m_configure.GetMainDeviceGuid();
+            m_mainEngine->Init(id ? *id : std::string(), m_configure.GetMainDeviceName(), false);
+            volume.SetValue(m_mainEngine->GetVolumeA());
+            balance.SetValue(0.0);
+        }
+    } else if (which == 1 && m_phones) {
+        if (!withDevice) {
+            if (showPhones.Value())
+                m_phones->ResetPhonesVolume();
+        } else {
+            m_phones->SelectDevice(m_configure.GetPhonesDeviceGuid(), m_configure.GetPhonesDeviceName());
+        }
+    }
+}
+
+void CDaxMainMixer::WindowClosed(int dialogId, int deck)
+{
+    switch (dialogId) {
+    case 129: show3DGraph.SetValue(false); break;
+    case 130: showConfigure.SetValue(false); break;
+    case 131: (deck == 0 ? showDeckA : showDeckB).SetValue(false); break;
+    case 143: showPhones.SetValue(false); break;
+    default: break;
+    }
+}
+
+platform::LRESULT CDaxMainMixer::OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    switch (msg) {
+    case WM_APP_RECREATE_MAIN_OUTPUT:
+        m_configure.OnMainDeviceChanged();
+        break;
+    case WM_APP_EQ_NUMBER_TYPE:
+        if (hubDeck) {
+            if (lParam == 1)
+                hubDeck->SetIntegerEqOn();
+            else if (lParam == 0)
+                hubDeck->SetIntegerEqOff();
+        }
+        break;
+    case WM_APP_EQ_ENGINE:
+        if (hubDeck && hubDeck->Equalizer()) {
+            if (lParam == 1)
+                hubDeck->Equalizer()->SetOwnEqualizerMode();
+            else if (lParam == 0)
+                hubDeck->Equalizer()->SetDirectSoundMode();
+        }
+        break;
+    case WM_APP_GRAPH_NUMBER_TYPE:
+        if ((wParam == 1 && lParam == 0) || (wParam == 0 && lParam == 1)) {
+            g_graphNumberType = wParam == 1 ? 0 : 1;
+            for (CDaxHubDeck* deck : m_decks)
+                if (deck)
+                    deck->SetGraphNumberType(static_cast<int>(wParam), static_cast<int>(lParam));
+        }
+        break;
+    case WM_APP_DECK_BUFFER_SWAP:
+        if (IsDeck(wParam) && (lParam == 0 || lParam == 1))
+            BothOutputs([&](CDaxHubOutput& out) { out.SetDirection(d, static_cast<int>(lParam)); });
+        break;
+    case WM_APP_WINDOW_CLOSED:
+        WindowClosed(static_cast<int>(wParam), static_cast<int>(lParam));
+        break;
+    case WM_APP_OPEN_SECOND_BUFFER:
+        if (hubDeck)
+            OpenLoop(d, static_cast<int>(lParam));
+        break;
+    case WM_APP_DECK_RECONFIGURED:
+        if (hubDeck) {
+            const int rate = static_cast<int>(lParam);
+            m_main->CreateDeckBuffers(d, rate, true);
+            if (CDaxHubOutput* phones = PhonesOutput())
+                phones->CreateDeckBuffers(d, rate, false);
+            m_loopOpen[d] = false;
+            ApplyDeckEffect(d);
+            ApplyEffectParameters(d);
+            if (m_phones)
+                m_phones->ApplyCrossFader();
+            ApplyCrossFader();
+            const float pan = hubDeck->GetBalance();
+            BothOutputs([&](CDaxHubOutput& out) { out.SetPan(d, pan); });
+            if (CDaxHubOutput* phones = PhonesOutput())
+                phones->SetPan(d, m_phones->GetDeckBalance(d));
+            hubDeck->UpdateTempo();
+        }
+        break;
+    case WM_APP_DECK_BALANCE:
+        if (hubDeck) {
+            const float pan = hubDeck->GetBalance();
+            BothOutputs([&](CDaxHubOutput& out) { out.SetPan(d, pan); });
+        }
+        break;
+    case WM_APP_SELECT_CD_DRIVE:
+        if (IsDeck(wParam))
+            SelectCdDrive(d, static_cast<int>(lParam));
+        break;
+    case WM_APP_DECK_EFFECT:
+        if (hubDeck)
+            ApplyDeckEffect(d);
+        break;
+    case WM_APP_EFFECT_PARAMETER:
+        if (hubDeck) {
+            const int n = static_cast<int>(lParam);
+            const float value = (n == 1 || n == 2) ? hubDeck->GetEffectParameter(n) : 0.0f;
+            BothOutputs([&](CDaxHubOutput& out) { out.SetEffectParameter(d, n, value); });
+        }
+        break;
+    case WM_APP_DECK_GRAPH_CURSOR:
+        // The 3D graph takes the range cursors once it exists.
+        break;
+    case WM_APP_RELEASE_DECK_OUTPUT:
+        if (IsDeck(wParam))
+            BothOutputs([&](CDaxHubOutput& out) { out.ReleaseDeck(d); });
+        break;
+    case WM_APP_READER_PRIORITY:
+        if (g_graphsThread && g_graphsThread->Running())
+            g_graphsThread->SetPriority(lParam == 1 ? platform::ThreadPriority::Lowest
+                                                    : platform::ThreadPriority::Normal);
+        break;
+    case WM_APP_LATENCY_DISPLAY:
+        if (!m_configure.IsBusy()) {
+            for (int deck = 0; deck < 2; ++deck)
+                m_configure.ShowActualEqLatency(deck, lParam != 0 ? 1 : 0);
+        }
+        break;
+    case WM_APP_EQ_BAND_LEVEL: {
+        const int deck = DeckOfDeckBand(wParam);
+        const int band = BandOfDeckBand(wParam);
+        const float level = LParamToFloat(lParam);
+        if (deck == 0 || deck == 1)
+            BothOutputs([&](CDaxHubOutput& out) { out.SetBandGain(deck, band, level); });
+        break;
+    }
+    case WM_APP_EQ_BAND_COUNT:
+        if (IsDeck(wParam))
+            BothOutputs([&](CDaxHubOutput& out) { out.SetBandCount(d, static_cast<int>(lParam)); });
+        break;
+    case WM_APP_EQ_ENABLE:
+        if (hubDeck) {
+            if (lParam != 0) {
+                BothOutputs([&](CDaxHubOutput& out) { out.SetEffectChain(d, 1); });
+            } else {
+                BothOutputs([&](CDaxHubOutput& out) { out.SetEffectChain(d, 0); });
+                ApplyDeckEffect(d);
+            }
+            ApplyEffectParameters(d);
+        }
+        break;
+    case WM_APP_GRAPH_DBLCLICK:
+        platform::PostMessage(g_hRootDlg, msg, wParam, lParam);
+        break;
+    case WM_APP_OUTPUT_DEVICE:
+        OutputDevice(static_cast<int>(wParam), lParam != 0);
+        break;
+    case WM_APP_DECK_PLAY:
+        if (IsDeck(wParam)) {
+            if (lParam == 0)
+                BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
+            else
+                BothOutputs([&](CDaxHubOutput& out) { out.PlayForward(d); });
+        }
+        break;
+    case WM_APP_DECK_REVERSE_PLAY:
+        if (IsDeck(wParam)) {
+            if (lParam == 0)
+                BothOutputs([&](CDaxHubOutput& out) { out.FadeOutReverse(d); });
+            else
+                BothOutputs([&](CDaxHubOutput& out) { out.PlayReverse(d); });
+        }
+        break;
+    case WM_APP_NEEDLE_DROPPED:
+        if (IsDeck(wParam)) {
+            StartNotificationWaiter(WaiterKind::Refill, d, Handle());
+            BothOutputs([&](CDaxHubOutput& out) { out.PlayForward(d); });
+            platform::InterlockedExchange(g_deckPlaying[d], 1);
+            const bool live = g_deckPlaying[0] && g_deckPlaying[1] && metersButton[0].Value() &&
+                              metersButton[1].Value();
+            g_bothDecksLive = live ? 1 : 0;
+        }
+        break;
+    case WM_APP_REVERSE_STARTED:
+        if (IsDeck(wParam)) {
+            StartNotificationWaiter(WaiterKind::ReverseRefill, d, Handle());
+            BothOutputs([&](CDaxHubOutput& out) { out.PlayReverse(d); });
+        }
+        break;
+    case WM_APP_REFILL:
+        if (IsDeck(wParam))
+            Refill(d);
+        break;
+    case WM_APP_REVERSE_REFILL:
+        if (IsDeck(wParam))
+            ReverseRefill(d);
+        break;
+    case WM_APP_SECOND_BUFFER_NOTIFY:
+        if (IsDeck(wParam))
+            LoopEnded(d);
+        break;
+    case WM_APP_PREFILL:
+        if (hubDeck) {
+            BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
+            const int blocks = g_actualEqLatencyBlocks[d];
+            for (int i = 0; i < blocks; ++i)
+                FeedNextBlock(d);
+            hubDeck->EnablePlayControls();
+            if (g_deckSourceType[d] == 1)
+                hubDeck->EnableEject();
+        }
+        break;
+    case WM_APP_FILL_CD_DRIVE_LIST:
+        return FillCdDriveList(static_cast<int>(wParam));
+    case WM_APP_3D_SOUND_POSITION:
+        m_main->Set3DListenerPosition(ParamToFloat(wParam), LParamToFloat(lParam));
+        break;
+    case WM_APP_SET_DECK_POSITION:
+        if (IsDeck(wParam))
+            BothOutputs([&](CDaxHubOutput& out) { out.SetReverseBlockPosition(d, static_cast<int>(lParam)); });
+        break;
+    case WM_APP_CONTEXT_HELP_STYLE:
+        // Nothing sends it; title-bar styles have no meaning here.
+        break;
+    case WM_APP_TURNTABLE_SPEED:
+        if (IsDeck(wParam)) {
+            // A platter at a full turn (block 120) is back at block 0.
+            int block = static_cast<int>(lParam % kOutputSlots);
+            if (block < 0)
+                block += kOutputSlots;
+            BothOutputs([&](CDaxHubOutput& out) { out.SetForwardPosition(d, block); });
+        }
+        break;
+    case WM_APP_SET_DECK_FREQUENCY:
+        if (IsDeck(wParam))
+            BothOutputs([&](CDaxHubOutput& out) { out.SetReverseFrequency(d, static_cast<int>(lParam)); });
+        break;
+    case WM_APP_DECK_RATE:
+        if (IsDeck(wParam))
+            BothOutputs([&](CDaxHubOutput& out) { out.SetForwardFrequency(d, static_cast<int>(lParam)); });
+        break;
+    case WM_APP_TITLE_BARS:
+        for (CDaxHubDeck* deck : m_decks)
+            if (deck)
+                deck->ShowFrames(wParam == 1);
+        break;
+    case WM_APP_SECOND_BUFFER_SEEK:
+        if (hubDeck)
+            SeekLoop(d);
+        break;
+    case WM_APP_NEEDLE_LIFTED:
+        if (IsDeck(wParam)) {
+            platform::InterlockedExchange(g_deckPlaying[d], 0);
+            RequestNotificationWaiterStop(WaiterKind::Refill, d);
+            RequestNotificationWaiterStop(WaiterKind::EndOfDeck, d);
+            StopReverseRefill(d);
+            BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
+            if (m_phones)
+                m_phones->ClearDeckGraph(d);
+            ResetDeckMeters(d);
+        }
+        break;
+    case WM_APP_REVERSE_STOPPED:
+        if (IsDeck(wParam))
+            StopReverseRefill(d);
+        break;
+    case WM_APP_HEARTBEAT:
+        overloadLight.SetValue(!overloadLight.Value());
+        break;
+    case WM_APP_DECK_INFO_TICK:
+        if (hubDeck)
+            hubDeck->RefreshDeckInfo();
+        break;
+    case WM_APP_EQ_LATENCY_SHOWN:
+        if (hubDeck && !m_configure.IsBusy()) {
+            if (lParam != 0)
+                m_configure.ShowEqLatency(d, 1);
+            else if (!hubDeck->IsLoopHeld())
+                m_configure.ShowEqLatency(d, 0);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CDaxMainMixer::OnTimer(platform::UINT id)
+{
+    switch (id) {
+    case 1:
+        KillTimer(1);
+        m_crossFaderMoving = 0;
+        break;
+    case 7:
+    case 8: {
+        const int deck = id == 7 ? 0 : 1;
+        if (CDaxHubDeck* hubDeck = m_decks[deck]) {
+            hubDeck->SetTurntablePhaseFromBytes(m_main->GetLoopPlayPosition(deck));
+            hubDeck->UpdateTurntablePointer();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CDaxMainMixer::Show(bool on)
+{
+    if (!m_view)
+        m_view = CreateWindowView("Main Mixer", {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader,
+                                                 &showDeckA, &showDeckB, &showPhones, &showConfigure,
+                                                 &show3DGraph, &metersButton[0], &metersButton[1],
+                                                 &overloadLight});
+    ShowWindowView(m_view.get(), on);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The main mixer window: the main output engine, its own volume, balance,
+// deck levels and cross fader, the show buttons of the other windows, and the
+// audio hub where every deck event reaches both outputs, main first. All on
+// the user-interface thread.
+
+#include "engine/block.h"
+#include "engine/block_reverser.h"
+#include "engine/mixer_engine.h"
+#include "mixers/configure.h"
+#include "mixers/deck_link.h"
+#include "mixers/engine_output.h"
+#include "platform/controls/ni_controls.h"
+#include "platform/window/window.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDaxDeck;
+class CDaxHeadphonesMixer;
+class QWidget;
+
+class CDaxMainMixer : public platform::MessageTarget {
+public:
+    static constexpr int kDialogId = 141;
+    static constexpr int kMaxDrives = 50;
+
+    CDaxMainMixer();
+    ~CDaxMainMixer() override;
+
+    // Makes the main engine and the configuration window, keeps the decks
+    // and the headphones mixer (any may be null) and registers g_hMainMixer.
+    void Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* phones);
+
+    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    void OnTimer(platform::UINT id) override;
+
+    void FeedNextBlock(int deck);
+    int FillCdDriveList(int deck);
+    void ApplyCrossFader();
+    void ResetDeckMeters(int deck);
+    void SetCdDriveNames(std::vector<std::string> names);
+
+    CDaxMixerEngine* MainEngine() const { return m_mainEngine.get(); }
+    CDaxConfigure& Configure() { return m_configure; }
+    bool IsCrossFaderMoving() const { return m_crossFaderMoving != 0; }
+    int RefillCounter() const { return m_refillCounter; }
+    int CurrentDrive(int deck) const { return m_driveChosen[deck == 1 ? 1 : 0]; }
+
+    // Test seams: recording outputs and scripted decks in place of the real
+    // ones, and the seconds clock of the refill path.
+    void SetMainOutputForTest(CDaxHubOutput* output) { m_main = output ? output : &m_mainEngineOutput; }
+    void SetDeckForTest(int deck, CDaxHubDeck* hubDeck) { m_decks[deck == 1 ? 1 : 0] = hubDeck; }
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+    void Show(bool on);
+
+    CNiSlide deckLevel[2] = {CNiSlide(1119), CNiSlide(1120)};
+    CNiSlide volume{1115};
+    CNiSlide balance{1063};
+    CNiSlide crossFader{1058};
+    CNiButton showDeckA{1021};
+    CNiButton showDeckB{1066};
+    CNiButton showPhones{1036};
+    CNiButton showConfigure{1037};
+    CNiButton show3DGraph{1038};
+    CNiButton metersButton[2] = {CNiButton(1091), CNiButton(1092)};
+    CNiButton overloadLight{1168};
+    CNiGraph graphs[2] = {CNiGraph(1117), CNiGraph(1118)};
+    CNiButton rmsText[2] = {CNiButton(1171), CNiButton(1172)};
+
+private:
+    // Both outputs, main first; the headphones one only when the headphones
+    // mixer exists.
+    template <class F> void BothOutputs(F&& f);
+    CDaxHubOutput* PhonesOutput() const;
+    CDaxHubDeck* DeckOf(platform::WPARAM wParam) const;
+    void Refill(int deck);
+    void ReverseRefill(int deck);
+    void PaceGraphs(int deck);
+    void ApplyDeckEffect(int deck);
+    void ApplyEffectParameters(int deck);
+    void StopReverseRefill(int deck);
+    void OpenLoop(int deck, int size);
+    void SeekLoop(int deck);
+    void LoopEnded(int deck);
+    void SelectCdDrive(int deck, int drive);
+    void OutputDevice(int which, bool withDevice);
+    void WindowClosed(int dialogId, int deck);
+    double Now() const { return m_clock(); }
+
+    CDaxConfigure m_configure;
+    std::unique_ptr<CDaxMixerEngine> m_mainEngine;
+    CDaxEngineOutput m_mainEngineOutput{nullptr};
+    CDaxHubOutput* m_main = &m_mainEngineOutput;
+    CDaxHeadphonesMixer* m_phones = nullptr;
+    CDaxDeck* m_deckWindows[2] = {nullptr, nullptr};
+    std::unique_ptr<CDaxDeckLink> m_deckLinks[2];
+    CDaxHubDeck* m_decks[2] = {nullptr, nullptr};
+    std::int16_t m_block[kBlockStereoSamples] = {};
+    std::int16_t m_reversedBlock[kBlockStereoSamples] = {};
+    CDaxBlockReverser m_reverser;
+    std::int32_t m_refillCounter = 0;
+    std::uint8_t m_crossFaderMoving = 0;
+    std::uint8_t m_driveTaken[kMaxDrives] = {};
+    std::int32_t m_driveOwner[kMaxDrives] = {};
+    std::int32_t m_driveChosen[2] = {-1, -1};
+    std::vector<std::string> m_driveNames;
+    // A loop buffer exists for the deck (a loop of no length is never made).
+    bool m_loopOpen[2] = {false, false};
+    std::function<double()> m_clock;
+    std::unique_ptr<QWidget> m_view;
+};

@@ -1,0 +1,34 @@
+#include "mixers/window_view.h"
+
+#include "platform/controls/control.h"
+#include "platform/controls/control_view.h"
+
+#include <QString>
+#include <QWidget>
+
+std::unique_ptr<QWidget> CreateWindowView(const std::string& title,
+                                          std::initializer_list<platform::Control*> controls)
+{
+    auto view = std::make_unique<QWidget>();
+    view->setWindowTitle(QString::fromStdString(title));
+    int y = 4;
+    int width = 200;
+    for (platform::Control* control : controls) {
+        if (control->Geometry().width == 0 || control->Geometry().height == 0) {
+            control->SetGeometry(platform::Rect{4, y, 192, 28});
+            y += 32;
+        }
+        const platform::Rect& r = control->Geometry();
+        width = std::max(width, r.x + r.width + 4);
+        y = std::max(y, r.y + r.height + 4);
+        platform::CreateControlView(*control, view.get());
+    }
+    view->resize(width, y);
+    return view;
+}
+
+void ShowWindowView(QWidget* view, bool on)
+{
+    if (view)
+        view->setVisible(on);
+}

@@ -1,0 +1,278 @@
+// Both outputs on real sound sinks: the main mixer's hub feeds a deck's
+// blocks, paced by the real refill notifications, to the "Main" and
+// "Headphones" null sinks, and the sinks' monitors are recorded.
+
+#include "decks/deck_globals.h"
+#include "engine/notification_waiters.h"
+#include "frame/app_globals.h"
+#include "mixers/headphones_mixer.h"
+#include "mixers/main_mixer.h"
+#include "mixers/messages.h"
+#include "platform/sound/sound_device.h"
+#include "tests/mixers/hub_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 44100;
+constexpr double kAmplitude = 8000.0;
+
+// A loaded deck playing one tone, then (chained) another, sample after sample.
+class ToneDeck : public ScriptedDeck {
+public:
+    ToneDeck(double first, double second, long jointFrame) : m_freq{first, second}, m_joint(jointFrame) {}
+
+    static double Sample(double f1, double f2, long joint, long n)
+    {
+        const double f = n < joint ? f1 : f2;
+        return kAmplitude * std::sin(2.0 * kPi * f * static_cast<double>(n) / kRate);
+    }
+    double Reference(long n) const { return Sample(m_freq[0], m_freq[1], m_joint, n); }
+
+    std::int32_t GetNextBlock(std::int32_t, void* destination) override
+    {
+        auto* out = static_cast<std::int16_t*>(destination);
+        for (int i = 0; i < kBlockFrames; ++i, ++m_frame) {
+            const auto v = static_cast<std::int16_t>(std::lround(Reference(m_frame)));
+            out[2 * i] = v;
+            out[2 * i + 1] = v;
+        }
+        ++blocksTaken;
+        return 0;
+    }
+    void OnBlockPlayed(int play, int write) override
+    {
+        ahead = ((write / kBlockBytes - play / kBlockBytes) % kOutputSlots + kOutputSlots) % kOutputSlots;
+    }
+
+private:
+    double m_freq[2];
+    long m_joint;
+    long m_frame = 0;
+};
+
+// parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
+class Recorder {
+public:
+    Recorder(const std::string& source, const std::filesystem::path& file) : m_file(file)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("parec", "parec", "-d", source.c_str(), "--raw", "--format=s16le", "--rate=44100",
+                   "--channels=2", "--latency-msec=20", file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Recorder() { Stop(); }
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+    // The left channel.
+    std::vector<double> Left() const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        std::vector<double> left;
+        std::int16_t frame[2];
+        while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+            left.push_back(frame[0]);
+        return left;
+    }
+
+private:
+    std::filesystem::path m_file;
+    pid_t m_pid = -1;
+};
+
+bool HasDevice(const std::string& name)
+{
+    for (const platform::SoundDeviceInfo& d : platform::SoundDevice::Enumerate())
+        if (d.name == name)
+            return true;
+    return false;
+}
+
+long FirstSound(const std::vector<double>& s, double threshold)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::fabs(s[i]) > threshold)
+            return static_cast<long>(i);
+    return -1;
+}
+
+double Rms(const std::vector<double>& s, long from, long count)
+{
+    double sum = 0;
+    for (long i = from; i < from + count; ++i)
+        sum += s[i] * s[i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+double ZeroCrossingFrequency(const std::vector<double>& s, long from, long count)
+{
+    int crossings = 0;
+    for (long i = from + 1; i < from + count; ++i)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    return crossings / 2.0 / (static_cast<double>(count) / kRate);
+}
+
+// Best normalised match of ref (centred) inside rec; returns the correlation.
+double BestMatch(const std::vector<double>& rec, const std::vector<double>& ref, long* where)
+{
+    double best = -1;
+    double refNorm = 0;
+    for (double v : ref)
+        refNorm += v * v;
+    for (long o = 0; o + static_cast<long>(ref.size()) <= static_cast<long>(rec.size()); ++o) {
+        double dot = 0, recNorm = 0;
+        for (std::size_t i = 0; i < ref.size(); ++i) {
+            dot += rec[o + i] * ref[i];
+            recNorm += rec[o + i] * rec[o + i];
+        }
+        const double c = recNorm > 0 ? dot / std::sqrt(recNorm * refNorm) : 0;
+        if (c > best) {
+            best = c;
+            *where = o;
+        }
+    }
+    return best;
+}
+
+class WholePath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("pactl info >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no sound server";
+        if (!HasDevice("Main") || !HasDevice("Headphones"))
+            GTEST_SKIP() << "no Main and Headphones sinks";
+        dir = std::filesystem::temp_directory_path() / ("tenvo-whole-path-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
+{
+    constexpr double kFirst = 440.0, kSecond = 660.0;
+    constexpr long kJoint = 40 * kBlockFrames + 123;  // mid-block, as a file ends anywhere
+    ToneDeck deck(kFirst, kSecond, kJoint);
+
+    CDaxHeadphonesMixer phones;
+    CDaxMainMixer mixer;
+    phones.SetUpWindow(mixer.Handle());
+    mixer.Init(nullptr, nullptr, &phones);
+    mixer.SetDeckForTest(0, &deck);
+    mixer.Show(true);
+    ASSERT_TRUE(mixer.Configure().SelectMainDevice("Main"));
+    ASSERT_TRUE(mixer.Configure().SelectPhonesDevice("Headphones"));
+    ASSERT_TRUE(mixer.volume.IsEnabled());
+    ASSERT_TRUE(phones.IsVolumeEnabled());
+    mixer.deckLevel[0].SetValue(1.0);
+    mixer.crossFader.SetValue(-1.0);
+    phones.deckLevel[0].SetValue(0.7);
+    g_deckSourceType[0] = 1;
+    g_actualEqLatencyBlocks[0] = 10;
+
+    const auto h = mixer.Handle();
+    platform::SendMessage(h, WM_APP_DECK_RECONFIGURED, 0, kRate);
+    platform::SendMessage(h, WM_APP_PREFILL, 0, 0);
+    ASSERT_EQ(deck.blocksTaken, 10);
+
+    Recorder mainRec("Main.monitor", dir / "main.raw");
+    Recorder phonesRec("Headphones.monitor", dir / "phones.raw");
+    // The recorders run once the monitor's data reaches their files.
+    const auto recorded = [&](const char* name) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(dir / name, ec);
+        return ec ? 0 : static_cast<long>(size);
+    };
+    platform::PumpUntil([&] { return recorded("main.raw") > 4 * 4410 && recorded("phones.raw") > 4 * 4410; },
+                        std::chrono::milliseconds(5000));
+    const long dropFrame = recorded("main.raw") / 4;
+    platform::SendMessage(h, WM_APP_NEEDLE_DROPPED, 0, 0);
+    platform::PumpUntil([] { return false; }, std::chrono::milliseconds(3000));
+    platform::SendMessage(h, WM_APP_NEEDLE_LIFTED, 0, 0);
+    platform::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    mainRec.Stop();
+    phonesRec.Stop();
+    EXPECT_TRUE(StopAllNotificationWaiters(std::chrono::milliseconds(2000)));
+    // Blocks kept coming while it played: 3 s is about 112 blocks.
+    EXPECT_GT(deck.blocksTaken, 90);
+
+    struct Sink {
+        const char* name;
+        std::vector<double> left;
+        double gain;
+    } sinks[] = {
+        {"main", mainRec.Left(), 0.0},
+        {"phones", phonesRec.Left(), 0.0},
+    };
+    for (Sink& sink : sinks) {
+        SCOPED_TRACE(sink.name);
+        const std::vector<double>& s = sink.left;
+        const long first = FirstSound(s, 200.0);
+        ASSERT_GE(first, 0) << "nothing was heard";
+        ASSERT_GT(static_cast<long>(s.size()), first + kRate * 2);
+        if (std::string(sink.name) == "main")
+            std::printf("needle drop to first audible block on the main sink: about %.0f ms\n",
+                        static_cast<double>(first - dropFrame) * 1000.0 / kRate);
+        // The first tone, after the start fade.
+        const long toneA = first + kRate / 5;
+        EXPECT_NEAR(ZeroCrossingFrequency(s, toneA, kRate / 4), kFirst, 8.0);
+        sink.gain = Rms(s, toneA, kRate / 4) / (kAmplitude / std::sqrt(2.0));
+        // The second tone after the joint.
+        const long toneB = first + kJoint + kRate / 10;
+        EXPECT_NEAR(ZeroCrossingFrequency(s, toneB, kRate / 4), kSecond, 8.0);
+        EXPECT_NEAR(Rms(s, toneB, kRate / 4) / (kAmplitude / std::sqrt(2.0)), sink.gain, 0.05 * sink.gain);
+
+        // Around the joint the recording is the reference itself: a gap or a
+        // repeated stretch there would spoil the match.
+        std::vector<double> ref;
+        for (long n = kJoint - 1500; n < kJoint + 1500; ++n)
+            ref.push_back(deck.Reference(n));
+        std::vector<double> window(s.begin() + first + kJoint - 6000, s.begin() + first + kJoint + 6000);
+        long where = 0;
+        EXPECT_GT(BestMatch(window, ref, &where), 0.995);
+    }
+    // Main: deck A alone at full level; headphones: centred fader, level 0.7,
+    // each through the buffers' volume law (hundredths of a decibel).
+    const auto heard = [](float level) {
+        return std::pow(10.0, CDaxDirectSound::LinearToVolume(level) / 2000.0);
+    };
+    EXPECT_NEAR(sinks[0].gain, heard(1.0f), 0.05);
+    EXPECT_NEAR(sinks[1].gain, heard(0.7f), 0.05);
+}
+
+} // namespace
