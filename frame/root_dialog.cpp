@@ -125,7 +125,8 @@ bool CTenvoDlg::OnInitDialog()
     // The system menu's "About" entry and the dialog's icon come with the
     // about box and the program's resources.
     ParkOutOfSight();
-    // The splash window (bitmap 161, 5000 ms) is shown here once it exists.
+    // Gap: the splash window (CDaxSplashScreen, bitmap 161, 5000 ms) is
+    // created here, living until start-up ends.
     // There is no COM to initialise on this platform.
     if (!CheckPlatform()) {
         m_starting = false;
@@ -138,16 +139,21 @@ bool CTenvoDlg::OnInitDialog()
     OpenKeyboard();
     CreateMainMixer();
     CreateHeadphonesMixer();
-    // 3D graph window (template 129) is created here and set up on the main mixer.
+    // Gap: the 3D graph window (CDax3DGraph, template 129) is created here and
+    // set up on the main mixer window.
     for (int deck = 0; deck < 2; ++deck)
         CreateDeck(deck);
     InitMainMixer();
     ChooseScreenClass();
-    // The main mixer's tool tips and layout for the screen class are set
-    // here, then the deck colours go to the headphones mixer.
+    // Gap: the main mixer's tool tips and layout for the screen class
+    // (CDaxMainMixer::SetUpToolTipsAndLayout) are set here, then the deck
+    // colours (CDaxDeck::GetColor1 / GetColor2 of both decks) go to the
+    // headphones mixer (CDaxHeadphonesMixer::SetDeckColors).
     StartPacingThreads();
-    // The stored settings are applied here (meters switches, output devices,
-    // window places), then the tip of the day is shown when it is switched on.
+    // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
+    // meters switches, output devices, window places), then the tip of the
+    // day window (CDaxTipOfTheDay, template 146) is shown when switched on.
+    // Until then the main windows are simply shown.
     ShowWindows();
     MarkStartupComplete();
     m_starting = false;
@@ -320,13 +326,14 @@ void CTenvoDlg::StartPacingThreads()
     LogStartupStep("thread: overload monitor");
     m_keyboardPollThread = StartKeyboardPollThread();
     LogStartupStep("thread: keyboard poll");
-    // The keyboard focus goes to the main mixer here, once its window can take it.
+    // Gap: the keyboard focus goes to the main mixer window here, once that
+    // window offers its view to take it.
 }
 
 void CTenvoDlg::ShowWindows()
 {
-    // Until the stored places and shown flags are applied, the main windows
-    // simply show where they open.
+    // Stands in for the stored places and shown flags until they are
+    // applied: the main windows show where they open.
     m_mainMixer->Show(true);
     m_phones->Show(true);
     for (int deck = 0; deck < 2; ++deck) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,12 +167,24 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test starts one)";
         if (!fs::exists(kBinary))
             GTEST_SKIP() << "no program at " << kBinary;
+        // Key presses go to whichever window holds the focus, so runs of the
+        // program on the shared display take turns.
+        displayLock = open((fs::path(TENVO_BINARY_DIR) / "e2e-display.lock").c_str(),
+                           O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(displayLock, 0);
+        const auto deadline = Clock::now() + 300s;
+        while (flock(displayLock, LOCK_EX | LOCK_NB) != 0) {
+            ASSERT_LT(Clock::now(), deadline) << "the display stayed taken";
+            std::this_thread::sleep_for(20ms);
+        }
         folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override
     {
         if (!folder.empty())
             fs::remove_all(folder);
+        if (displayLock >= 0)
+            close(displayLock);  // also releases the lock
     }
 
     std::map<std::string, std::optional<std::string>> BaseChanges(const fs::path& report)
@@ -213,8 +226,9 @@ protected:
             // The root dialog (parked out of sight, yet mapped) and the
             // program's main windows are on the display.
             for (const char* title : {"Tenvo 1.2", "Main Mixer", "Headphones Mixer", "Deck A", "Deck B"}) {
-                const std::string windows = RunCommand(std::string("xdotool search --onlyvisible --name '^") +
-                                                       title + "$' 2>/dev/null");
+                const std::string windows =
+                    RunCommand("xdotool search --onlyvisible --pid " + std::to_string(program.pid) +
+                               " --name '^" + title + "$' 2>/dev/null");
                 EXPECT_FALSE(windows.empty()) << "no window \"" << title << "\" on the display";
             }
         }
@@ -225,11 +239,14 @@ protected:
         const auto closeAt = Clock::now();
         if (signal == 0) {
             // A close request through the window: Escape on the root dialog.
-            const std::string window =
-                RunCommand("xdotool search --onlyvisible --name '^Tenvo 1.2$' 2>/dev/null | head -n1");
+            // Other tests may run the program on the same display at the same time.
+            const std::string window = RunCommand("xdotool search --onlyvisible --pid " +
+                                                  std::to_string(program.pid) +
+                                                  " --name '^Tenvo 1.2$' 2>/dev/null | head -n1");
             EXPECT_FALSE(window.empty()) << label;
-            std::system(("xdotool key --window " + window.substr(0, window.find('\n')) +
-                         " Escape >/dev/null 2>&1").c_str());
+            // Focus it and type the key, as a user would.
+            const std::string id = window.substr(0, window.find('\n'));
+            std::system(("xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1").c_str());
         } else {
             kill(program.pid, signal);
         }
@@ -243,6 +260,7 @@ protected:
     }
 
     fs::path folder;
+    int displayLock = -1;
 };
 
 void Summarise(const char* what, std::vector<long long> values)
