@@ -191,7 +191,10 @@ protected:
     {
         // The test process itself runs on the offscreen platform; the program
         // must use the display.
-        return {{"QT_QPA_PLATFORM", std::nullopt}, {"TENVO_STARTUP_REPORT", report.string()}};
+        // Its settings go to the test's own folder.
+        return {{"QT_QPA_PLATFORM", std::nullopt},
+                {"TENVO_STARTUP_REPORT", report.string()},
+                {"XDG_CONFIG_HOME", (folder / "config").string()}};
     }
 
     // Starts the program, waits for start-up to complete, optionally checks
