@@ -38,5 +38,12 @@ platform::Interlocked g_refillStopFlag[2]{};
 platform::Interlocked g_reverseRefillStopFlag[2]{};
 platform::Interlocked g_loopStopFlag[2]{};
 
+std::unique_ptr<platform::Event> CaptureNotifyEvent[4];
+std::unique_ptr<platform::Event> TurntableDropEvent[2];
+std::unique_ptr<platform::Event> LengthRequestEvent[2];
+std::unique_ptr<platform::Event> OverloadMonitorEvent;
+std::unique_ptr<platform::Event> UpdateDeckInfoEvent[2];
+platform::Interlocked g_turntableDropFlag[2]{};
+
 platform::Interlocked g_bothDecksLive{0};
 std::unique_ptr<platform::Event> g_updateGraphsAndMetersEvent = std::make_unique<platform::Event>();

@@ -51,6 +51,22 @@ extern platform::Interlocked g_refillStopFlag[2];
 extern platform::Interlocked g_reverseRefillStopFlag[2];
 extern platform::Interlocked g_loopStopFlag[2];
 
+// The other shared events of start-up. Unnamed: per deck the turntable drop
+// and track-length request events, the overload monitor's wake event and the
+// four capture notification events (nothing sets those). Named, created
+// signalled by start-up: per deck the deck-information event (and the
+// graphs-and-meters event below).
+extern std::unique_ptr<platform::Event> CaptureNotifyEvent[4];
+extern std::unique_ptr<platform::Event> TurntableDropEvent[2];
+extern std::unique_ptr<platform::Event> LengthRequestEvent[2];
+extern std::unique_ptr<platform::Event> OverloadMonitorEvent;
+extern std::unique_ptr<platform::Event> UpdateDeckInfoEvent[2];
+inline constexpr const char* kUpdateGraphsAndMetersEventName = "Update Graphs And Meters Event";
+inline constexpr const char* kUpdateDeckInfoEventName[2] = {"Deck A Update Deck Info Event",
+                                                            "Deck B Update Deck Info Event"};
+// Set with TurntableDropEvent when a deck in "Drop" mode drops or stops.
+extern platform::Interlocked g_turntableDropFlag[2];
+
 // 1 while both decks play with both decks' meters on.
 extern platform::Interlocked g_bothDecksLive;
 // "Update Graphs And Meters Event": set by the refill paths to pace the

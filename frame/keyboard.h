@@ -1,0 +1,31 @@
+#pragma once
+// CDaxKeyboard: the one keyboard device (non-exclusive, foreground), bound to
+// the window that was activated last. Without a device every operation does
+// nothing and no key reads as held.
+
+#include "platform/sound/result.h"
+#include "platform/window/window.h"
+
+namespace platform { class KeyboardState; }
+
+class CDaxKeyboard {
+public:
+    // Creates the device on the program's key events and binds it to window.
+    // Called once by start-up with the root dialog.
+    platform::HRESULT Open(platform::HWND window);
+    // Binds the device to window; CO_E_NOTINITIALIZED without a device.
+    platform::HRESULT SetWindow(platform::HWND window);
+    // The held keys as their characters (the poll thread's list order), with
+    // their count; empty while the bound window is not active. Runs on the
+    // keyboard poll thread.
+    const char* GetHeldKeys(int& count);
+
+    bool HasDevice() const { return m_device != nullptr; }
+
+private:
+    // Set once by Open before any reader thread starts.
+    platform::KeyboardState* m_device = nullptr;
+    char m_heldKeys[33] = {};
+};
+
+extern CDaxKeyboard g_keyboard;

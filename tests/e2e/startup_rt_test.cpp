@@ -1,0 +1,327 @@
+// The whole program under the test display: it starts, shows its windows,
+// and a close request ends it with status 0, again and again; also without a
+// sound server; on a too old platform it says so and ends with status 1.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+
+fs::path OutputFolder()
+{
+    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output" / "e2e";
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path TempFolder(const std::string& name)
+{
+    fs::path folder = fs::temp_directory_path() /
+                      ("tenvo-e2e-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The environment of this test with changes: a value sets, nullopt removes.
+std::vector<std::string> Environment(const std::map<std::string, std::optional<std::string>>& changes)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (!changes.count(name))
+            result.push_back(text);
+    }
+    for (const auto& [name, value] : changes)
+        if (value)
+            result.push_back(name + "=" + *value);
+    return result;
+}
+
+struct Program {
+    pid_t pid = -1;
+    Clock::time_point started;
+};
+
+Program Spawn(const std::vector<std::string>& env, const fs::path& stderrFile)
+{
+    std::vector<char*> envp;
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
+    Program program;
+    program.started = Clock::now();
+    if (posix_spawn(&program.pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        program.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return program;
+}
+
+// The exit status, or nullopt when the program did not end in time (it is
+// then killed).
+std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    int status = 0;
+    while (Clock::now() < deadline) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(5ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+bool Exited(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG | WNOWAIT | WEXITED) == pid;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+bool HaveTool(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A screenshot of the whole display with whichever standard tool there is.
+bool Screenshot(const fs::path& file)
+{
+    const std::string display = std::getenv("DISPLAY");
+    fs::remove(file);
+    if (HaveTool("xwd") && HaveTool("convert"))
+        std::system(("xwd -root -silent | convert xwd:- '" + file.string() + "' 2>/dev/null").c_str());
+    else if (HaveTool("import"))
+        std::system(("import -window root '" + file.string() + "' 2>/dev/null").c_str());
+    else if (HaveTool("ffmpeg"))
+        std::system(("ffmpeg -loglevel error -y -f x11grab -i '" + display + "' -frames:v 1 '" +
+                     file.string() + "' </dev/null").c_str());
+    return fs::exists(file) && fs::file_size(file) > 0;
+}
+
+struct StartFigures {
+    long long execToComplete = -1;  // measured here
+    long long reported = -1;        // by the program, from its process start
+};
+
+class WholeProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (scripts/test starts one)";
+        if (!fs::exists(kBinary))
+            GTEST_SKIP() << "no program at " << kBinary;
+        // Key presses go to whichever window holds the focus, so runs of the
+        // program on the shared display take turns.
+        displayLock = open((fs::path(TENVO_BINARY_DIR) / "e2e-display.lock").c_str(),
+                           O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(displayLock, 0);
+        const auto deadline = Clock::now() + 300s;
+        while (flock(displayLock, LOCK_EX | LOCK_NB) != 0) {
+            ASSERT_LT(Clock::now(), deadline) << "the display stayed taken";
+            std::this_thread::sleep_for(20ms);
+        }
+        folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override
+    {
+        if (!folder.empty())
+            fs::remove_all(folder);
+        if (displayLock >= 0)
+            close(displayLock);  // also releases the lock
+    }
+
+    std::map<std::string, std::optional<std::string>> BaseChanges(const fs::path& report)
+    {
+        // The test process itself runs on the offscreen platform; the program
+        // must use the display.
+        // Its settings go to the test's own folder.
+        return {{"QT_QPA_PLATFORM", std::nullopt},
+                {"TENVO_STARTUP_REPORT", report.string()},
+                {"XDG_CONFIG_HOME", (folder / "config").string()}};
+    }
+
+    // Starts the program, waits for start-up to complete, optionally checks
+    // the windows, closes it with signal (0: the Escape key on the root
+    // dialog) and expects status 0 within 3 s.
+    StartFigures StartAndClose(std::map<std::string, std::optional<std::string>> changes, int signal,
+                               bool checkWindows, const std::string& label)
+    {
+        StartFigures figures;
+        const fs::path report = folder / ("report-" + label);
+        const fs::path errors = folder / ("stderr-" + label);
+        fs::remove(report);
+        auto all = BaseChanges(report);
+        all.insert(changes.begin(), changes.end());
+        Program program = Spawn(Environment(all), errors);
+        EXPECT_GT(program.pid, 0) << label;
+        if (program.pid <= 0)
+            return figures;
+
+        const auto deadline = program.started + 10s;
+        while (!fs::exists(report) && Clock::now() < deadline && !Exited(program.pid))
+            std::this_thread::sleep_for(2ms);
+        figures.execToComplete =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - program.started).count();
+        EXPECT_TRUE(fs::exists(report)) << label << ": start-up did not complete; stderr:\n"
+                                        << ReadFile(errors);
+        if (fs::exists(report))
+            figures.reported = std::atoll(ReadFile(report).c_str());
+        EXPECT_FALSE(Exited(program.pid)) << label << ": ended by itself; stderr:\n" << ReadFile(errors);
+
+        if (checkWindows && HaveTool("xdotool")) {
+            // The root dialog (parked out of sight, yet mapped) and the
+            // program's main windows are on the display.
+            for (const char* title : {"Tenvo 1.2", "Main Mixer", "Headphones Mixer", "Deck A", "Deck B"}) {
+                const std::string windows =
+                    RunCommand("xdotool search --onlyvisible --pid " + std::to_string(program.pid) +
+                               " --name '^" + title + "$' 2>/dev/null");
+                EXPECT_FALSE(windows.empty()) << "no window \"" << title << "\" on the display";
+            }
+        }
+        if (checkWindows) {
+            EXPECT_TRUE(Screenshot(OutputFolder() / "startup.png")) << "no screenshot tool worked";
+        }
+
+        const auto closeAt = Clock::now();
+        if (signal == 0) {
+            // A close request through the window: Escape on the root dialog.
+            // Other tests may run the program on the same display at the same time.
+            const std::string window = RunCommand("xdotool search --onlyvisible --pid " +
+                                                  std::to_string(program.pid) +
+                                                  " --name '^Tenvo 1.2$' 2>/dev/null | head -n1");
+            EXPECT_FALSE(window.empty()) << label;
+            // Focus it and type the key, as a user would.
+            const std::string id = window.substr(0, window.find('\n'));
+            std::system(("xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1").c_str());
+        } else {
+            kill(program.pid, signal);
+        }
+        const std::optional<int> status = WaitForExit(program.pid, 3s);
+        EXPECT_TRUE(status.has_value()) << label << ": did not end within 3 s of the close request";
+        if (status) {
+            EXPECT_EQ(*status, 0) << label << "; stderr:\n" << ReadFile(errors);
+        }
+        EXPECT_LT(Clock::now() - closeAt, 3s);
+        return figures;
+    }
+
+    fs::path folder;
+    int displayLock = -1;
+};
+
+void Summarise(const char* what, std::vector<long long> values)
+{
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    const long long median = values[values.size() / 2];
+    std::printf("%s: median %lld ms, max %lld ms over %zu runs\n", what, median, values.back(),
+                values.size());
+    ::testing::Test::RecordProperty(std::string(what) + " median ms", std::to_string(median));
+    ::testing::Test::RecordProperty(std::string(what) + " max ms", std::to_string(values.back()));
+}
+
+TEST_F(WholeProgramTest, StartsShowsItsWindowsAndClosesWithStatusZeroTwentyTimes)
+{
+    std::vector<long long> exec, reported;
+    for (int run = 0; run < 20 && !HasFailure(); ++run) {
+        static const int kCloses[] = {SIGTERM, SIGINT, 0};
+        const int close = kCloses[run % 3];
+        if (close == 0 && !HaveTool("xdotool"))
+            continue;
+        const StartFigures figures = StartAndClose({}, close, run == 0, "run" + std::to_string(run));
+        exec.push_back(figures.execToComplete);
+        reported.push_back(figures.reported);
+    }
+    Summarise("exec to start-up complete", exec);
+    Summarise("process start to start-up complete (reported)", reported);
+}
+
+TEST_F(WholeProgramTest, StartsAndClosesWithoutASoundServer)
+{
+    const fs::path empty = folder / "no-sound-server";
+    fs::create_directories(empty);
+    fs::permissions(empty, fs::perms::owner_all, fs::perm_options::replace);
+    for (int run = 0; run < 3 && !HasFailure(); ++run)
+        StartAndClose({{"PULSE_SERVER", std::nullopt},
+                       {"XDG_RUNTIME_DIR", empty.string()},
+                       {"PULSE_RUNTIME_PATH", empty.string()}},
+                      SIGTERM, false, "silent" + std::to_string(run));
+}
+
+TEST_F(WholeProgramTest, TooOldSoundLayerSaysSoAndEndsWithStatusOne)
+{
+    const fs::path report = folder / "report";
+    const fs::path errors = folder / "stderr";
+    auto changes = BaseChanges(report);
+    changes["TENVO_INJECT_PLATFORM"] = "old-sound-layer";
+    changes["TENVO_SCRIPTED_DIALOGS"] = "1";
+    Program program = Spawn(Environment(changes), errors);
+    ASSERT_GT(program.pid, 0);
+    const std::optional<int> status = WaitForExit(program.pid, 10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    const std::string shown = ReadFile(errors);
+    EXPECT_NE(shown.find("dialog: You must have DirectX 9.0 or greater installed.\n"), std::string::npos)
+        << shown;
+    EXPECT_FALSE(fs::exists(report)) << "start-up must not complete";
+}
+
+} // namespace
