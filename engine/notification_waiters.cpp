@@ -107,7 +107,12 @@ Thread* StartNotificationWaiter(WaiterKind kind, int deck, HWND mainMixer)
         {EndOfDeckWaiterThreadProcA, EndOfDeckWaiterThreadProcB},
     };
     const Proc proc = kProcs[Index(kind)][deck];
-    InterlockedExchange(*Slot(kind, deck).stopFlag, 0);
+    const WaiterSlot s = Slot(kind, deck);
+    InterlockedExchange(*s.stopFlag, 0);
+    // The last stop's wake-up may still be pending; the new waiter must not
+    // take it for a notification.
+    if (*s.event)
+        (*s.event)->ResetEvent();
     slot = std::make_unique<Thread>();
     slot->Start([proc, mainMixer](ThreadContext&) { proc(mainMixer); }, ThreadPriority::TimeCritical);
     return slot.get();
