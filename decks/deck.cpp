@@ -117,6 +117,11 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
                         CDaxEqualizer* eq, CDaxPlayList* playList)
 {
     deckIndex = deck;
+    // Deck A dark green and green, deck B olive and yellow.
+    static const CNiColor kColours[2][2] = {{CNiColor(30, 75, 0), CNiColor(0, 255, 0)},
+                                            {CNiColor(98, 81, 30), CNiColor(255, 255, 0)}};
+    deckColour1 = kColours[deck == 1 ? 1 : 0][0];
+    deckColour2 = kColours[deck == 1 ? 1 : 0][1];
     m_mainMixer = mainMixer;
     deckInfo = info;
     equalizer = eq;

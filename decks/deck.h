@@ -41,6 +41,9 @@ public:
     // Set-up: records the tool windows and the main mixer window, registers
     // the deck in g_hDeck, creates the ring wake events, clears the deck's
     // ring flags and puts the controls in file mode with nothing loaded.
+    // The deck's colour pair: faces and plot areas, then texts and pointers.
+    CNiColor GetColor1() const { return deckColour1; }
+    CNiColor GetColor2() const { return deckColour2; }
     void InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
                   CDaxEqualizer* eq, CDaxPlayList* playList);
     void Shutdown();
@@ -188,6 +191,8 @@ public:
     CDaxDeckInfo* deckInfo = nullptr;
 
     std::int32_t deckIndex = 0;
+    CNiColor deckColour1;
+    CNiColor deckColour2;
     // 1 once the reader has been started for the current track.
     std::uint8_t loaded = 0;
 private:

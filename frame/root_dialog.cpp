@@ -146,9 +146,8 @@ bool CTenvoDlg::OnInitDialog()
     InitMainMixer();
     ChooseScreenClass();
     // Gap: the main mixer's tool tips and layout for the screen class
-    // (CDaxMainMixer::SetUpToolTipsAndLayout) are set here, then the deck
-    // colours (CDaxDeck::GetColor1 / GetColor2 of both decks) go to the
-    // headphones mixer (CDaxHeadphonesMixer::SetDeckColors).
+    // (CDaxMainMixer::SetUpToolTipsAndLayout) are set here.
+    GiveDeckColours();
     StartPacingThreads();
     // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
     // meters switches, output devices, window places), then the tip of the
@@ -326,8 +325,15 @@ void CTenvoDlg::StartPacingThreads()
     LogStartupStep("thread: overload monitor");
     m_keyboardPollThread = StartKeyboardPollThread();
     LogStartupStep("thread: keyboard poll");
-    // Gap: the keyboard focus goes to the main mixer window here, once that
-    // window offers its view to take it.
+    m_mainMixer->TakeKeyboardFocus();
+    LogStartupStep("focus: main mixer");
+}
+
+void CTenvoDlg::GiveDeckColours()
+{
+    m_phones->SetDeckColors(m_decks[0]->GetColor1(), m_decks[0]->GetColor2(),
+                            m_decks[1]->GetColor1(), m_decks[1]->GetColor2());
+    LogStartupStep("deck colours");
 }
 
 void CTenvoDlg::ShowWindows()

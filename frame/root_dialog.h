@@ -78,6 +78,7 @@ private:
     void CreateDeck(int deck);
     void InitMainMixer();
     void ChooseScreenClass();
+    void GiveDeckColours();
     void StartPacingThreads();
     void ShowWindows();
     void MarkStartupComplete();

@@ -112,3 +112,14 @@ void CDaxHeadphonesMixer::Show(bool on)
                                                        &balance[0], &balance[1]});
     ShowWindowView(m_view.get(), on);
 }
+
+void CDaxHeadphonesMixer::SetDeckColors(CNiColor a1, CNiColor a2, CNiColor b1, CNiColor b2)
+{
+    m_deckColours[0] = a2;
+    m_deckColours[1] = b2;
+    deckLevel[0].Pointer(1).SetColor(a2);
+    deckLevel[1].Pointer(1).SetColor(b2);
+    // The graph pair takes colour 1 of each deck once it exists.
+    (void)a1;
+    (void)b1;
+}

@@ -29,6 +29,9 @@ public:
     void CorrectDeckDrift(int deck, int target, double now, double deckRate);
     float GetDeckBalance(int deck) const;
     void ClearDeckGraph(int deck);
+    // Colour 1 and colour 2 of deck A, then of deck B.
+    void SetDeckColors(CNiColor a1, CNiColor a2, CNiColor b1, CNiColor b2);
+    CNiColor DeckColor(int deck) const { return m_deckColours[deck == 1 ? 1 : 0]; }
 
     CDaxMixerEngine* Engine() const { return m_engine.get(); }
     // The headphones output as the hub drives it; a test may put its own in.
@@ -45,6 +48,7 @@ public:
 
 private:
     platform::HWND m_mainMixer = nullptr;
+    CNiColor m_deckColours[2] = {CNiColor(255, 255, 255), CNiColor(255, 255, 255)};
     std::unique_ptr<CDaxMixerEngine> m_engine;
     CDaxEngineOutput m_engineOutput{nullptr};
     CDaxHubOutput* m_output = &m_engineOutput;

@@ -658,6 +658,23 @@ void CDaxMainMixer::Show(bool on)
         m_view = CreateWindowView("Main Mixer", {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader,
                                                  &showDeckA, &showDeckB, &showPhones, &showConfigure,
                                                  &show3DGraph, &metersButton[0], &metersButton[1],
-                                                 &overloadLight});
+                                                 &overloadLight},
+                                   [this] { OnCancel(); });
     ShowWindowView(m_view.get(), on);
+    if (on && m_focusPending) {
+        m_focusPending = false;
+        FocusWindowView(m_view.get());
+    }
+}
+
+void CDaxMainMixer::OnCancel() { RequestShutdown(); }
+
+void CDaxMainMixer::RequestShutdown() { platform::SendMessage(g_hRootDlg, WM_APP_SHUTDOWN, 0, 0); }
+
+void CDaxMainMixer::TakeKeyboardFocus()
+{
+    if (m_view && m_view->isVisible())
+        FocusWindowView(m_view.get());
+    else
+        m_focusPending = true;
 }

@@ -58,6 +58,10 @@ public:
     void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
     void Show(bool on);
+    // The close box: the whole program shuts down.
+    void OnCancel();
+    void RequestShutdown();
+    void TakeKeyboardFocus();
 
     CNiSlide deckLevel[2] = {CNiSlide(1119), CNiSlide(1120)};
     CNiSlide volume{1115};
@@ -114,4 +118,6 @@ private:
     bool m_loopOpen[2] = {false, false};
     std::function<double()> m_clock;
     std::unique_ptr<QWidget> m_view;
+    // The focus was asked for before the window was first shown.
+    bool m_focusPending = false;
 };

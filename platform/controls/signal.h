@@ -1,5 +1,5 @@
 #pragma once
-// A small synchronous signal: slots run in connection order on the emitting
+// A small synchronous signal: m_slots run in connection order on the emitting
 // thread. Slots may connect or disconnect (themselves or others) while the
 // signal is being emitted; a slot disconnected during an emission is not
 // called afterwards.
@@ -17,13 +17,13 @@ struct SlotBase {
     virtual ~SlotBase() = default;
 };
 struct StateBase {
-    std::vector<std::shared_ptr<SlotBase>> slots;
+    std::vector<std::shared_ptr<SlotBase>> m_slots;
     void Remove(const SlotBase* slot)
     {
-        for (auto it = slots.begin(); it != slots.end(); ++it) {
+        for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
             if (it->get() == slot) {
                 (*it)->connected = false;
-                slots.erase(it);
+                m_slots.erase(it);
                 return;
             }
         }
@@ -95,30 +95,30 @@ public:
     {
         auto slot = std::make_shared<Slot>();
         slot->f = std::move(f);
-        m_state->slots.push_back(slot);
+        m_state->m_slots.push_back(slot);
         return Connection(m_state, slot);
     }
 
     void operator()(Args... args) const
     {
-        if (m_state->slots.empty())
+        if (m_state->m_slots.empty())
             return;
-        // A snapshot keeps the iteration valid while slots change the list;
+        // A snapshot keeps the iteration valid while m_slots change the list;
         // the state itself is kept alive in case a slot destroys the owner.
         auto state = m_state;
-        const auto snapshot = state->slots;
+        const auto snapshot = state->m_slots;
         for (const auto& base : snapshot) {
             if (base->connected)
                 static_cast<Slot&>(*base).f(args...);
         }
     }
 
-    bool Empty() const { return m_state->slots.empty(); }
+    bool Empty() const { return m_state->m_slots.empty(); }
     void DisconnectAll()
     {
-        for (auto& s : m_state->slots)
+        for (auto& s : m_state->m_slots)
             s->connected = false;
-        m_state->slots.clear();
+        m_state->m_slots.clear();
     }
 
 private:

@@ -1,6 +1,7 @@
 // Start-up of the root dialog: the order of its steps, the start values it
 // gives the shared state, the platform checks, the screen class and closing.
 
+#include "decks/deck.h"
 #include "decks/deck_globals.h"
 #include "frame/app_globals.h"
 #include "frame/keyboard.h"
@@ -9,6 +10,7 @@
 #include "frame/startup_log.h"
 #include "frame/startup_screen.h"
 #include "frame/startup_threads.h"
+#include "mixers/headphones_mixer.h"
 #include "mixers/messages.h"
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
@@ -134,6 +136,16 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     EXPECT_GT(FirstWithPrefix("screen class"), IndexOf("deck B globals"));
     EXPECT_GT(FirstWithPrefix("screen class"), mixerInit);
     EXPECT_LT(FirstWithPrefix("screen class"), firstThread);
+    // The deck colours reach the headphones mixer after the main mixer's
+    // initialisation; the focus goes to the main mixer after the threads.
+    EXPECT_GT(IndexOf("deck colours"), mixerInit);
+    EXPECT_LT(IndexOf("deck colours"), firstThread);
+    EXPECT_GT(IndexOf("focus: main mixer"), IndexOf("thread: keyboard poll"));
+    ASSERT_NE(dialog.HeadphonesMixer(), nullptr);
+    EXPECT_EQ(dialog.HeadphonesMixer()->DeckColor(0), CNiColor(0, 255, 0));
+    EXPECT_EQ(dialog.HeadphonesMixer()->DeckColor(1), CNiColor(255, 255, 0));
+    EXPECT_EQ(dialog.HeadphonesMixer()->deckLevel[1].Pointer(1).GetColor(), CNiColor(255, 255, 0));
+    EXPECT_EQ(dialog.Deck(1)->GetColor1(), CNiColor(98, 81, 30));
     // Both pacing threads, and the start-up-complete flag last.
     EXPECT_GE(IndexOf("thread: overload monitor"), 0);
     EXPECT_GE(IndexOf("thread: keyboard poll"), 0);

@@ -1,0 +1,57 @@
+#include "frame/app_globals.h"
+#include "mixers/headphones_mixer.h"
+#include "mixers/main_mixer.h"
+#include "mixers/messages.h"
+#include "platform/window/window.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+struct RootRecorder : platform::MessageTarget {
+    std::vector<platform::UINT> received;
+    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM, platform::LPARAM) override
+    {
+        received.push_back(msg);
+        return 0;
+    }
+};
+
+QWidget* TopLevel(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// The main mixer's close box shuts the whole program down; its window stays
+// until the shutdown destroys it.
+TEST(MainMixerClose, CloseBoxAsksTheRootDialogToShutDown)
+{
+    RootRecorder root;
+    g_hRootDlg = root.Handle();
+    {
+        CDaxHeadphonesMixer phones;
+        CDaxMainMixer mixer;
+        phones.SetUpWindow(mixer.Handle());
+        mixer.Init(nullptr, nullptr, &phones);
+        mixer.Show(true);
+        QWidget* view = TopLevel("Main Mixer");
+        ASSERT_NE(view, nullptr);
+        view->close();
+        platform::PumpUntil([&] { return !root.received.empty(); }, std::chrono::milliseconds(2000));
+        ASSERT_EQ(root.received.size(), 1u);
+        EXPECT_EQ(root.received[0], static_cast<platform::UINT>(WM_APP_SHUTDOWN));
+        EXPECT_TRUE(view->isVisible());
+    }
+    g_hRootDlg = nullptr;
+    g_hMainMixer = nullptr;
+}
