@@ -158,7 +158,7 @@ void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
         m_ticker->RequestStop();
         m_retired.push_back(std::move(m_ticker));
     }
-    m_tickEvent.Set();
+    TickEvent().Set();
     g_deckInfoTickThread[m_deck] = nullptr;
     // Tickers that have ended are released.
     std::erase_if(m_retired, [](const std::unique_ptr<platform::Thread>& t) { return !t->Running(); });
@@ -166,7 +166,7 @@ void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
     if (on) {
         m_ticker = std::make_unique<platform::Thread>();
         const int deck = m_deck;
-        platform::Event* event = &m_tickEvent;
+        platform::Event* event = &TickEvent();
         m_ticker->Start(
             [deck, event](platform::ThreadContext& context) {
                 const std::stop_token token = context.StopToken();
@@ -192,6 +192,13 @@ void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
     c.forwardFilled.SetValue(0.0);
 }
 
+platform::Event& CDaxDeckInfo::TickEvent()
+{
+    // The deck's named event once start-up has made it; a window made on its
+    // own (in tests) uses its own.
+    return UpdateDeckInfoEvent[m_deck] ? *UpdateDeckInfoEvent[m_deck] : m_tickEvent;
+}
+
 void CDaxDeckInfo::StopTicker()
 {
     platform::InterlockedExchange(g_deckInfoTickRunFlag[m_deck], 0);
@@ -202,7 +209,7 @@ void CDaxDeckInfo::StopTicker()
     g_deckInfoTickThread[m_deck] = nullptr;
     for (auto& t : m_retired) {
         // A ticker may wait in SendMessage to this thread: serve it while waiting.
-        m_tickEvent.Set();
+        TickEvent().Set();
         platform::PumpUntil([&t] { return !t->Running(); }, std::chrono::milliseconds(3000));
         t->Join(std::chrono::milliseconds(1000));
     }

@@ -114,6 +114,7 @@ private:
 
     // The deck's "Update Deck Info" event and the ticker of the latest start;
     // tickers being stopped wait in m_retired until they have ended.
+    platform::Event& TickEvent();
     platform::Event m_tickEvent;
     std::unique_ptr<platform::Thread> m_ticker;
     std::vector<std::unique_ptr<platform::Thread>> m_retired;
