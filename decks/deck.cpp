@@ -1127,6 +1127,8 @@ void CDaxDeck::StopReaderImpl()
         if (m_reader.get() == reader)
             m_retiredReaders.push_back(std::move(m_reader));
     }
+    // Notices still queued from the stopped reader are stale from here on.
+    m_readerGeneration = m_readerGeneration + 1;
     m_stopping = false;
 }
 
@@ -1148,11 +1150,14 @@ void CDaxDeck::OnReaderThreadEnded(std::int32_t generation)
 
 void CDaxDeck::OnBufferPrimed(std::int32_t generation)
 {
-    // Only the running reader's notice counts; one from a reader stopped
-    // since would prefeed a ring that is being refilled.
-    if (!m_reader || m_stopping || generation != m_readerGeneration)
+    // Only the current reader's notice counts; one from a reader stopped
+    // since would prefeed a ring that is being refilled. A reader that read a
+    // short file to its end may already have ended: its ENDED send overtakes
+    // this post, and the notice still stands.
+    if (m_stopping || generation != m_readerGeneration)
         return;
-    m_reader->SetPriority(platform::ThreadPriority::BelowNormal);
+    if (m_reader)
+        m_reader->SetPriority(platform::ThreadPriority::BelowNormal);
     const std::int32_t r = SourceRate();
     PostMessageUntilDone(m_mainMixer, WM_APP_DECK_RECONFIGURED, W(deckIndex), r);
     PostMessageUntilDone(m_mainMixer, WM_APP_PREFILL, W(deckIndex), 0);

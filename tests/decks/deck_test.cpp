@@ -68,9 +68,12 @@ public:
         dir = fs::temp_directory_path() / ("tenvo_deck_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         Make("a.wav", 44100, 0.4);
-        Make("b.wav", 44100, 1.0);
-        Make("c48.wav", 48000, 1.0);
+        // Longer than the ring holds after a.wav, so the reader cannot reach
+        // their end before the switch however slowly the test runs.
+        Make("b.wav", 44100, 6.0);
+        Make("c48.wav", 48000, 6.0);
         Make("long.wav", 44100, 8.0);
+        Make("mid.wav", 44100, 2.0);  // primes the ring, then ends within it
         std::ofstream(dir / "broken.wav") << "this is not audio at all, only text";
     }
     ~Fixtures() { fs::remove_all(dir); }
@@ -287,9 +290,23 @@ TEST_F(DeckTest, EqualRatesSwitchExactlyWhenTheOldBlocksHavePlayed)
     EXPECT_EQ(C().title.Caption(), "b");
     EXPECT_EQ(C().trackCounter.Caption(), "2/2");
     EXPECT_EQ(deck->GetPosition(), 0.0);
-    EXPECT_NEAR(list->GetItemLength(1), 1.0f, 0.05f);
+    EXPECT_NEAR(list->GetItemLength(1), 6.0f, 0.05f);
     EXPECT_EQ(mixer.Count(WM_APP_NEEDLE_LIFTED), 0);
     EXPECT_EQ(mixer.Count(WM_APP_DECK_RECONFIGURED), 1);  // the first prime only
+}
+
+// A reader that read a short file to its end has sent its ENDED (a send,
+// served first) before its primed post is handled: the notice still counts.
+TEST_F(DeckTest, PrimedNoticeOfAReaderThatEndedByItselfStillPrefeeds)
+{
+    list->AddItem(g_files->Path("mid.wav"), -1.0f, "mid");
+    list->LoadFirst();
+    ASSERT_EQ(deck->LoadCurrentTrack(), 0);
+    deck->PressStartStopButton();
+    ASSERT_TRUE(Pump([&] { return !deck->IsReaderRunning() && mixer.Count(WM_APP_PREFILL) == 1; }));
+    mixer.log.clear();
+    deck->OnMessage(WM_APP_READER_PRIMED, static_cast<platform::WPARAM>(deck->ReaderGeneration()), 0);
+    EXPECT_TRUE(Pump([&] { return mixer.Count(WM_APP_PREFILL) == 1; }));
 }
 
 TEST_F(DeckTest, AnotherRateRebuildsTheOutputsAtTheSwitch)
@@ -391,7 +408,7 @@ TEST_F(DeckTest, StaleReadersNeverPrefeedAndStopsNeverHang)
     const int stale = deck->ReaderGeneration();
     deck->PressStartStopButton();
     const int live = deck->ReaderGeneration();
-    ASSERT_EQ(live, stale + 1);
+    ASSERT_GT(live, stale);
     mixer.log.clear();
     deck->OnMessage(WM_APP_READER_PRIMED, static_cast<platform::WPARAM>(stale), 0);
     EXPECT_EQ(mixer.Count(WM_APP_PREFILL), 0);
@@ -411,10 +428,13 @@ TEST_F(DeckTest, StaleReadersNeverPrefeedAndStopsNeverHang)
     deck->PressStartStopButton();
     extra = nullptr;
     EXPECT_EQ(C().startStop.Caption(), "start");
-    EXPECT_EQ(deck->ReaderGeneration(), live);
+    // The stop retires the reader's generation; the nested start made none.
+    const int afterStop = deck->ReaderGeneration();
+    EXPECT_EQ(afterStop, live + 1);
+    EXPECT_FALSE(deck->IsReaderRunning());
     // The deferred load runs afterwards and starts the platter with one reader.
     ASSERT_TRUE(Pump([&] { return deck->IsReaderRunning(); }));
-    EXPECT_EQ(deck->ReaderGeneration(), live + 1);
+    EXPECT_GT(deck->ReaderGeneration(), afterStop);
     EXPECT_EQ(C().startStop.Caption(), "stop");
 }
 
