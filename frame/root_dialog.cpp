@@ -1,4 +1,6 @@
 #include "frame/root_dialog.h"
+#include "frame/settings.h"
+#include "frame/default_placement.h"
 
 #include "decks/deck.h"
 #include "decks/deck_globals.h"
@@ -315,6 +317,11 @@ void CTenvoDlg::InitMainMixer()
 
 void CTenvoDlg::ChooseScreenClass()
 {
+    // Window places are kept for the screen the program runs on.
+    CDaxSettings::SetFullScreenSizeSource([] {
+        const platform::ScreenMetrics m = platform::GetScreenMetrics();
+        return FullScreenSize{m.fullScreenWidth, m.fullScreenHeight};
+    });
     platform::InterlockedExchange(g_smallScreen, ScreenIsSmall() ? 1 : 0);
     LogStartupStep(g_smallScreen.load() ? "screen class: small" : "screen class: large");
 }
@@ -340,10 +347,20 @@ void CTenvoDlg::ShowWindows()
 {
     // Stands in for the stored places and shown flags until they are
     // applied: the main windows show where they open.
+    const bool lowRes = g_smallScreen.load() != 0;
+    const FullScreenSize screen = CDaxSettings::CurrentFullScreenSize();
+    const auto place = [&](QWidget* view, int dialogId, int deck) {
+        const WindowRect r = DefaultWindowRect(dialogId, deck, lowRes, screen.width, screen.height, screen.height);
+        if (view && r.right > r.left && r.bottom > r.top)
+            view->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
     m_mainMixer->Show(true);
+    place(m_mainMixer->View(), CDaxMainMixer::kDialogId, 0);
     m_phones->Show(true);
+    place(m_phones->View(), CDaxHeadphonesMixer::kDialogId, 0);
     for (int deck = 0; deck < 2; ++deck) {
         m_deckViews[deck].reset(m_decks[deck]->CreateView());
+        place(m_deckViews[deck].get(), 131, deck);
         m_deckViews[deck]->show();
     }
     LogStartupStep("windows shown");

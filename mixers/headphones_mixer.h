@@ -39,6 +39,8 @@ public:
     void SetOutputForTest(CDaxHubOutput* output) { m_output = output ? output : &m_engineOutput; }
 
     void Show(bool on);
+    // The window's view once it has been shown, else null.
+    QWidget* View() const { return m_view.get(); }
 
     CNiSlide deckLevel[2] = {CNiSlide(1058), CNiSlide(1060)};
     CNiSlide volume{1059};

@@ -58,6 +58,8 @@ public:
     void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
     void Show(bool on);
+    // The window's view once it has been shown, else null.
+    QWidget* View() const { return m_view.get(); }
     // The close box: the whole program shuts down.
     void OnCancel();
     void RequestShutdown();
