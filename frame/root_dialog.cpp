@@ -405,9 +405,9 @@ platform::LRESULT CTenvoDlg::OnMessage(platform::UINT msg, platform::WPARAM wPar
         OnCancel();
         return 0;
     default:
-        // The key tables, the window group's minimise and restore, the graph
-        // double click, the diagnostics and the graphs thread's start and stop
-        // are handled here as those parts arrive; until then they do nothing.
+        // Keys, the window group's minimise and restore, the graph double
+        // click, the diagnostics and the graphs thread's start and stop are
+        // not handled: they do nothing.
         return 0;
     }
 }
