@@ -71,10 +71,8 @@ class DeckWholePath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ServerRunning())
-            GTEST_SKIP() << "no sound server";
-        if (!HasDevice("Main") || !HasDevice("Headphones"))
-            GTEST_SKIP() << "no Main and Headphones sinks";
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
         dir = fs::temp_directory_path() / ("tenvo-deck-whole-path-" + std::to_string(getpid()));
         fs::create_directories(dir);
 

@@ -68,10 +68,8 @@ class WholePath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ServerRunning())
-            GTEST_SKIP() << "no sound server";
-        if (!HasDevice("Main") || !HasDevice("Headphones"))
-            GTEST_SKIP() << "no Main and Headphones sinks";
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
         dir = std::filesystem::temp_directory_path() / ("tenvo-whole-path-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }

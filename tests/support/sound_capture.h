@@ -38,6 +38,17 @@ inline bool HasDevice(const std::string& name)
     return false;
 }
 
+// Why the tests' sound server or its sinks "Main" and "Headphones" cannot be
+// used, or nullptr when they can.
+inline const char* WhyNoTestSinks()
+{
+    if (!ServerRunning())
+        return "no sound server";
+    if (!HasDevice("Main") || !HasDevice("Headphones"))
+        return "no Main and Headphones sinks";
+    return nullptr;
+}
+
 // parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
 class Recorder {
 public:
