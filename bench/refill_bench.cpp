@@ -7,10 +7,10 @@
 #include "engine/mixer_engine.h"
 #include "frame/app_globals.h"
 #include "mixers/headphones_mixer.h"
-#include "mixers/hub_deck.h"
 #include "mixers/main_mixer.h"
 #include "mixers/messages.h"
 #include "platform/sound/offline_sound_output.h"
+#include "tests/mixers/hub_fakes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,14 +21,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kBlockPeriodSeconds = 1176.0 / 44100.0;
 
-// A playing deck whose output is always short of blocks.
-class HungryDeck : public CDaxHubDeck {
+// A playing deck whose output is always short of blocks, its effect the
+// equalizer.
+class HungryDeck : public ScriptedDeck {
 public:
     HungryDeck()
     {
@@ -41,40 +43,8 @@ public:
         std::memcpy(destination, m_block, sizeof m_block);
         return 0;
     }
-    int IsReversed() override { return 0; }
-    void SetPlayPositions(int, int) override {}
-    void OnBlockPlayed(int, int) override {}
-    int GetBufferedBlockCount() override { return 0; }
-    bool IsPlayingChainedTrack() override { return false; }
-    void DecrementChainEndCount() override {}
-    bool IsFeedEnabled() override { return true; }
-    bool IsOutputBufferLow() override { return false; }
-    void UpdateTurntablePointer() override {}
-    void SetTurntablePhaseFromBytes(int) override {}
-    double GetPlaybackRate() override { return 44100.0; }
-    double GetStartPhase() override { return 0.0; }
-    bool IsLoopHeld() override { return false; }
-    void SetIntegerEqOn() override {}
-    void SetIntegerEqOff() override {}
-    CDaxEqualizer* Equalizer() override { return nullptr; }
-    void SetGraphNumberType(int, int) override {}
-    float GetBalance() override { return 0.0f; }
     std::string GetEffectName() override { return "Equalizer"; }
     float GetEffectParameter(int) override { return 0.5f; }
-    float GetGraphRangePointer1() override { return 0.0f; }
-    float GetGraphRangePointer2() override { return 0.0f; }
-    void RefreshDeckInfo() override {}
-    void StopIfRunning() override {}
-    void UpdateTempo() override {}
-    void ResetGraphs() override {}
-    void ShowFrames(bool) override {}
-    void EnablePlayControls() override {}
-    void EnableEject() override {}
-    void EnableDirection() override {}
-    void SelectCdDrive(int) override {}
-    void ClearDriveList() override {}
-    void AddDriveItem(const std::string&, int) override {}
-    void SelectDriveItem(int) override {}
 
 private:
     std::int16_t m_block[kBlockStereoSamples];

@@ -16,24 +16,21 @@
 #include "mixers/main_mixer.h"
 #include "platform/sound/sound_device.h"
 #include "platform/window/window.h"
+#include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,103 +39,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using namespace sound_capture;
+
 constexpr int kRate = 44100;
-// A tone crosses zero in one or two samples; a run this long is silence.
-constexpr long kServerGapMin = 16;
-
-// parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
-class Recorder {
-public:
-    Recorder(const std::string& source, const fs::path& file) : m_file(file)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("parec", "parec", "-d", source.c_str(), "--raw", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=20", file.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Recorder() { Stop(); }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
-        m_pid = -1;
-    }
-    // Frames in the file so far: the monitor runs at the sink's pace, so
-    // this is also a clock.
-    long Frames() const
-    {
-        std::error_code ec;
-        const auto size = fs::file_size(m_file, ec);
-        return ec ? 0 : static_cast<long>(size / 4);
-    }
-    // One channel (0 left, 1 right) of what the program played. A sound
-    // server that got its data late (a loaded machine) puts in a short run
-    // of digital silence and plays on from where it was, so such runs are
-    // taken out and counted. Anything the program itself loses or leaves
-    // unwritten is at least half a block long, and stays.
-    std::vector<double> Channel(int c, int* serverGaps = nullptr) const
-    {
-        std::ifstream in(m_file, std::ios::binary);
-        std::vector<std::int16_t> raw;
-        std::int16_t frame[2];
-        while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
-            raw.push_back(frame[0]);
-            raw.push_back(frame[1]);
-        }
-        const long frames = static_cast<long>(raw.size() / 2);
-        std::vector<double> out;
-        int gaps = 0;
-        long i = 0;
-        while (i < frames) {
-            long run = 0;
-            while (i + run < frames && raw[2 * (i + run)] == 0 && raw[2 * (i + run) + 1] == 0)
-                ++run;
-            // Between stretches of the tone at full level, not in a fade.
-            const auto loud = [&](long from, long to) {
-                int peak = 0;
-                for (long k = std::max(0L, from); k < std::min(frames, to); ++k)
-                    peak = std::max({peak, std::abs(int{raw[2 * k]}), std::abs(int{raw[2 * k + 1]})});
-                return peak > 1000;
-            };
-            const bool inside = run > 0 && loud(i - 64, i) && loud(i + run, i + run + 64);
-            if (inside && run >= kServerGapMin && run < kBlockFrames / 2) {
-                ++gaps;
-            } else {
-                for (long k = 0; k < run; ++k)
-                    out.push_back(0.0);
-            }
-            i += run;
-            if (i < frames)
-                out.push_back(raw[2 * i + c]);
-            ++i;
-        }
-        if (serverGaps)
-            *serverGaps = gaps;
-        return out;
-    }
-
-private:
-    fs::path m_file;
-    pid_t m_pid = -1;
-};
-
-bool HasDevice(const std::string& name)
-{
-    for (const platform::SoundDeviceInfo& d : platform::SoundDevice::Enumerate())
-        if (d.name == name)
-            return true;
-    return false;
-}
 
 // The left channel of a 16-bit stereo WAV file, from its data chunk.
 std::vector<double> WavLeft(const fs::path& file)
@@ -164,63 +67,12 @@ std::vector<double> WavLeft(const fs::path& file)
     return left;
 }
 
-long FirstSound(const std::vector<double>& s, long from, double threshold)
-{
-    for (std::size_t i = static_cast<std::size_t>(std::max(0L, from)); i < s.size(); ++i)
-        if (std::fabs(s[i]) > threshold)
-            return static_cast<long>(i);
-    return -1;
-}
-
-double Rms(const std::vector<double>& s, long from, long count)
-{
-    double sum = 0;
-    for (long i = from; i < from + count; ++i)
-        sum += s[i] * s[i];
-    return std::sqrt(sum / static_cast<double>(count));
-}
-
-double ZeroCrossingFrequency(const std::vector<double>& s, long from, long count)
-{
-    int crossings = 0;
-    for (long i = from + 1; i < from + count; ++i)
-        crossings += (s[i - 1] < 0) != (s[i] < 0);
-    return crossings / 2.0 / (static_cast<double>(count) / kRate);
-}
-
-// Best normalised match of ref inside rec[from, to); returns the correlation.
-double BestMatch(const std::vector<double>& rec, long from, long to, const std::vector<double>& ref, long* where)
-{
-    double best = -1;
-    double refNorm = 0;
-    for (double v : ref)
-        refNorm += v * v;
-    const long n = static_cast<long>(ref.size());
-    from = std::max(0L, from);
-    to = std::min(to, static_cast<long>(rec.size()) - n);
-    for (long o = from; o < to; ++o) {
-        double dot = 0, recNorm = 0;
-        for (long i = 0; i < n; ++i) {
-            dot += rec[o + i] * ref[i];
-            recNorm += rec[o + i] * rec[o + i];
-        }
-        const double c = recNorm > 0 ? dot / std::sqrt(recNorm * refNorm) : 0;
-        if (c > best) {
-            best = c;
-            *where = o;
-        }
-    }
-    return best;
-}
-
 class DeckWholePath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("pactl info >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no sound server";
-        if (!HasDevice("Main") || !HasDevice("Headphones"))
-            GTEST_SKIP() << "no Main and Headphones sinks";
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
         dir = fs::temp_directory_path() / ("tenvo-deck-whole-path-" + std::to_string(getpid()));
         fs::create_directories(dir);
 

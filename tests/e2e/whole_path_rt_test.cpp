@@ -10,24 +10,21 @@
 #include "mixers/messages.h"
 #include "platform/sound/sound_device.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using namespace sound_capture;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 44100;
@@ -67,111 +64,12 @@ private:
     long m_frame = 0;
 };
 
-// parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
-class Recorder {
-public:
-    Recorder(const std::string& source, const std::filesystem::path& file) : m_file(file)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("parec", "parec", "-d", source.c_str(), "--raw", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=20", file.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Recorder() { Stop(); }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
-        m_pid = -1;
-    }
-    // The left channel.
-    std::vector<double> Left() const
-    {
-        std::ifstream in(m_file, std::ios::binary);
-        std::vector<double> left;
-        std::int16_t frame[2];
-        while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
-            left.push_back(frame[0]);
-        return left;
-    }
-
-private:
-    std::filesystem::path m_file;
-    pid_t m_pid = -1;
-};
-
-bool HasDevice(const std::string& name)
-{
-    for (const platform::SoundDeviceInfo& d : platform::SoundDevice::Enumerate())
-        if (d.name == name)
-            return true;
-    return false;
-}
-
-long FirstSound(const std::vector<double>& s, double threshold)
-{
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (std::fabs(s[i]) > threshold)
-            return static_cast<long>(i);
-    return -1;
-}
-
-double Rms(const std::vector<double>& s, long from, long count)
-{
-    double sum = 0;
-    for (long i = from; i < from + count; ++i)
-        sum += s[i] * s[i];
-    return std::sqrt(sum / static_cast<double>(count));
-}
-
-double ZeroCrossingFrequency(const std::vector<double>& s, long from, long count)
-{
-    int crossings = 0;
-    for (long i = from + 1; i < from + count; ++i)
-        crossings += (s[i - 1] < 0) != (s[i] < 0);
-    return crossings / 2.0 / (static_cast<double>(count) / kRate);
-}
-
-// Best normalised match of ref (centred) inside rec; returns the correlation.
-double BestMatch(const std::vector<double>& rec, const std::vector<double>& ref, long* where)
-{
-    double best = -1;
-    double refNorm = 0;
-    for (double v : ref)
-        refNorm += v * v;
-    for (long o = 0; o + static_cast<long>(ref.size()) <= static_cast<long>(rec.size()); ++o) {
-        double dot = 0, recNorm = 0;
-        for (std::size_t i = 0; i < ref.size(); ++i) {
-            dot += rec[o + i] * ref[i];
-            recNorm += rec[o + i] * rec[o + i];
-        }
-        const double c = recNorm > 0 ? dot / std::sqrt(recNorm * refNorm) : 0;
-        if (c > best) {
-            best = c;
-            *where = o;
-        }
-    }
-    return best;
-}
-
 class WholePath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("pactl info >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no sound server";
-        if (!HasDevice("Main") || !HasDevice("Headphones"))
-            GTEST_SKIP() << "no Main and Headphones sinks";
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
         dir = std::filesystem::temp_directory_path() / ("tenvo-whole-path-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }
@@ -213,14 +111,9 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
     Recorder mainRec("Main.monitor", dir / "main.raw");
     Recorder phonesRec("Headphones.monitor", dir / "phones.raw");
     // The recorders run once the monitor's data reaches their files.
-    const auto recorded = [&](const char* name) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(dir / name, ec);
-        return ec ? 0 : static_cast<long>(size);
-    };
-    platform::PumpUntil([&] { return recorded("main.raw") > 4 * 4410 && recorded("phones.raw") > 4 * 4410; },
+    platform::PumpUntil([&] { return mainRec.Frames() > 4410 && phonesRec.Frames() > 4410; },
                         std::chrono::milliseconds(5000));
-    const long dropFrame = recorded("main.raw") / 4;
+    const long dropFrame = mainRec.Frames();
     platform::SendMessage(h, WM_APP_NEEDLE_DROPPED, 0, 0);
     platform::PumpUntil([] { return false; }, std::chrono::milliseconds(3000));
     platform::SendMessage(h, WM_APP_NEEDLE_LIFTED, 0, 0);
@@ -242,7 +135,7 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
     for (Sink& sink : sinks) {
         SCOPED_TRACE(sink.name);
         const std::vector<double>& s = sink.left;
-        const long first = FirstSound(s, 200.0);
+        const long first = FirstSound(s, 0, 200.0);
         ASSERT_GE(first, 0) << "nothing was heard";
         ASSERT_GT(static_cast<long>(s.size()), first + kRate * 2);
         if (std::string(sink.name) == "main")
@@ -264,7 +157,7 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
             ref.push_back(deck.Reference(n));
         std::vector<double> window(s.begin() + first + kJoint - 6000, s.begin() + first + kJoint + 6000);
         long where = 0;
-        EXPECT_GT(BestMatch(window, ref, &where), 0.995);
+        EXPECT_GT(BestMatch(window, 0, static_cast<long>(window.size()), ref, &where), 0.995);
     }
     // Main: deck A alone at full level; headphones: centred fader, level 0.7,
     // each through the buffers' volume law (hundredths of a decibel).

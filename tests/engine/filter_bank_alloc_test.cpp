@@ -1,36 +1,22 @@
-// Proves that filtering a block allocates nothing: this executable counts
-// every global allocation.
+// Proves that filtering a block allocates nothing: the test counts every
+// allocation its thread makes.
 #include "engine/filter_bank.h"
 #include "engine/filter_bank_f.h"
 
+#include "tests/support/alloc_counter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 TEST(FilterBankAllocations, ProcessAllocatesNothing)
 {
+    if (!AllocCounter::Available())
+        GTEST_SKIP() << "allocations are not counted under the sanitizer";
+    AllocCounter::CountThisThread();
     auto bank = std::make_unique<CDaxFilterBank>();
     auto bankF = std::make_unique<CDaxFilterBankF>();
     std::vector<std::int16_t> block(1176);
@@ -49,7 +35,7 @@ TEST(FilterBankAllocations, ProcessAllocatesNothing)
             }
         bank->SetBandGain(0, 2.0f);  // makes the anti-clip loop work
         bankF->SetBandGain(0, 2.0f);
-        const long before = g_allocations.load();
+        const long before = AllocCounter::Count();
         bool clip = false;
         for (int k = 0; k < 5; ++k) {
             bank->Process(block.data(), true, k % 2 == 0, clip);
@@ -57,12 +43,13 @@ TEST(FilterBankAllocations, ProcessAllocatesNothing)
             (void)bank->GetBandLevel(0);
             (void)bankF->GetBandLevelInt(0);
         }
-        EXPECT_EQ(g_allocations.load(), before) << bands << " bands";
+        EXPECT_EQ(AllocCounter::Count(), before) << bands << " bands";
     }
     // The counter itself works.
-    const long before = g_allocations.load();
+    const long before = AllocCounter::Count();
     auto probe = std::make_unique<int>(1);
-    EXPECT_GT(g_allocations.load(), before);
+    EXPECT_GT(AllocCounter::Count(), before);
+    AllocCounter::CountThisThread(false);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "engine/level_math.h"
 #include "frame/app_globals.h"
 #include "mixers/equalizer.h"
-#include "tests/engine/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "decks/deck_globals.h"
 #include "engine/disc_rings.h"
 #include "mixers/messages.h"
-#include "tests/engine/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/engine/test_window.h"
 

@@ -1,35 +1,21 @@
 // Processing, resetting and changing parameters of a prepared effect
-// allocate nothing: this executable counts every global allocation.
+// allocate nothing: the test counts every allocation its thread makes.
 #include "platform/sound/effects/effect.h"
+
+#include "tests/support/alloc_counter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace platform {
 namespace {
 
 TEST(SoundEffectAllocations, ProcessResetAndParameterChangesAllocateNothing)
 {
+    if (!AllocCounter::Available())
+        GTEST_SKIP() << "allocations are not counted under the sanitizer";
+    AllocCounter::CountThisThread();
     for (int k = 0; k < kEffectKindCount; ++k) {
         for (int channels : {1, 2}) {
             auto effect = CreateSoundEffect(static_cast<EffectKind>(k));
@@ -38,7 +24,7 @@ TEST(SoundEffectAllocations, ProcessResetAndParameterChangesAllocateNothing)
             std::vector<float> block(static_cast<std::size_t>(kSoundEffectMaxFrames) * channels);
             unsigned seed = 1;
 
-            const long before = g_allocations.load();
+            const long before = AllocCounter::Count();
             for (int round = 0; round < 200; ++round) {
                 for (float& v : block) {
                     seed = seed * 1664525u + 1013904223u;
@@ -54,9 +40,10 @@ TEST(SoundEffectAllocations, ProcessResetAndParameterChangesAllocateNothing)
                 if (round == 150) effect->Reset();
                 effect->Process(block.data(), round % 2 ? kSoundEffectMaxFrames : 333);
             }
-            EXPECT_EQ(g_allocations.load() - before, 0) << "kind " << k << ", channels " << channels;
+            EXPECT_EQ(AllocCounter::Count() - before, 0) << "kind " << k << ", channels " << channels;
         }
     }
+    AllocCounter::CountThisThread(false);
 }
 
 } // namespace

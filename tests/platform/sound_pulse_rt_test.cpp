@@ -2,6 +2,7 @@
 // and "Headphones" (started by scripts/test): both play at once and the
 // monitors are recorded and checked.
 #include "platform/sound/sound_device.h"
+#include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ namespace {
 
 bool PulseReachable()
 {
-    return std::getenv("PULSE_RUNTIME_PATH") != nullptr &&
-           std::system("pactl info >/dev/null 2>&1") == 0;
+    return std::getenv("PULSE_RUNTIME_PATH") != nullptr && sound_capture::ServerRunning();
 }
 
 std::string FindId(const std::string& sinkDescription)

@@ -1,6 +1,7 @@
 #pragma once
 // Counts the C++ heap allocations made on threads that asked to be counted.
-// Include in one test source only: it replaces the global operator new.
+// Include it in one source per test executable only: it replaces the global
+// operator new.
 
 #include <atomic>
 #include <cstdlib>

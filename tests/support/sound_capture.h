@@ -1,0 +1,206 @@
+#pragma once
+// What the tests on real sound sinks share: finding the test sound server and
+// its sinks, recording a sink's monitor with parec, and measuring the tone
+// that was heard (level, frequency, match against a reference).
+
+#include "engine/block.h"
+#include "platform/sound/sound_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace sound_capture {
+
+// Every recording is 16-bit stereo at this rate.
+constexpr int kRecordRate = 44100;
+
+// A sound server answers.
+inline bool ServerRunning() { return std::system("pactl info >/dev/null 2>&1") == 0; }
+
+// A sound device with this name is offered.
+inline bool HasDevice(const std::string& name)
+{
+    for (const platform::SoundDeviceInfo& d : platform::SoundDevice::Enumerate())
+        if (d.name == name)
+            return true;
+    return false;
+}
+
+// Why the tests' sound server or its sinks "Main" and "Headphones" cannot be
+// used, or nullptr when they can.
+inline const char* WhyNoTestSinks()
+{
+    if (!ServerRunning())
+        return "no sound server";
+    if (!HasDevice("Main") || !HasDevice("Headphones"))
+        return "no Main and Headphones sinks";
+    return nullptr;
+}
+
+// parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
+class Recorder {
+public:
+    // A tone crosses zero in one or two samples; a run this long is silence.
+    static constexpr long kServerGapMin = 16;
+
+    Recorder(const std::string& source, const std::filesystem::path& file) : m_file(file)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("parec", "parec", "-d", source.c_str(), "--raw", "--format=s16le", "--rate=44100",
+                   "--channels=2", "--latency-msec=20", file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    ~Recorder() { Stop(); }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+    // Frames in the file so far: the monitor runs at the sink's pace, so
+    // this is also a clock.
+    long Frames() const
+    {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(m_file, ec);
+        return ec ? 0 : static_cast<long>(size / 4);
+    }
+    // The left channel, exactly as recorded.
+    std::vector<double> Left() const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        std::vector<double> left;
+        std::int16_t frame[2];
+        while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+            left.push_back(frame[0]);
+        return left;
+    }
+    // One channel (0 left, 1 right) of what the program played. A sound
+    // server that got its data late (a loaded machine) puts in a short run
+    // of digital silence and plays on from where it was, so such runs are
+    // taken out and counted. Anything the program itself loses or leaves
+    // unwritten is at least half a block long, and stays.
+    std::vector<double> Channel(int c, int* serverGaps = nullptr) const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        std::vector<std::int16_t> raw;
+        std::int16_t frame[2];
+        while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+            raw.push_back(frame[0]);
+            raw.push_back(frame[1]);
+        }
+        const long frames = static_cast<long>(raw.size() / 2);
+        std::vector<double> out;
+        int gaps = 0;
+        long i = 0;
+        while (i < frames) {
+            long run = 0;
+            while (i + run < frames && raw[2 * (i + run)] == 0 && raw[2 * (i + run) + 1] == 0)
+                ++run;
+            // Between stretches of the tone at full level, not in a fade.
+            const auto loud = [&](long from, long to) {
+                int peak = 0;
+                for (long k = std::max(0L, from); k < std::min(frames, to); ++k)
+                    peak = std::max({peak, std::abs(int{raw[2 * k]}), std::abs(int{raw[2 * k + 1]})});
+                return peak > 1000;
+            };
+            const bool inside = run > 0 && loud(i - 64, i) && loud(i + run, i + run + 64);
+            if (inside && run >= kServerGapMin && run < kBlockFrames / 2) {
+                ++gaps;
+            } else {
+                for (long k = 0; k < run; ++k)
+                    out.push_back(0.0);
+            }
+            i += run;
+            if (i < frames)
+                out.push_back(raw[2 * i + c]);
+            ++i;
+        }
+        if (serverGaps)
+            *serverGaps = gaps;
+        return out;
+    }
+
+private:
+    std::filesystem::path m_file;
+    pid_t m_pid = -1;
+};
+
+// The first sample at or after from that is louder than threshold, or -1.
+inline long FirstSound(const std::vector<double>& s, long from, double threshold)
+{
+    for (std::size_t i = static_cast<std::size_t>(std::max(0L, from)); i < s.size(); ++i)
+        if (std::fabs(s[i]) > threshold)
+            return static_cast<long>(i);
+    return -1;
+}
+
+inline double Rms(const std::vector<double>& s, long from, long count)
+{
+    double sum = 0;
+    for (long i = from; i < from + count; ++i)
+        sum += s[i] * s[i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+inline double ZeroCrossingFrequency(const std::vector<double>& s, long from, long count)
+{
+    int crossings = 0;
+    for (long i = from + 1; i < from + count; ++i)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    return crossings / 2.0 / (static_cast<double>(count) / kRecordRate);
+}
+
+// Best normalised match of ref starting anywhere in rec[from, to) (as far as
+// ref still fits); returns the correlation and where it was found.
+inline double BestMatch(const std::vector<double>& rec, long from, long to, const std::vector<double>& ref,
+                        long* where)
+{
+    double best = -1;
+    double refNorm = 0;
+    for (double v : ref)
+        refNorm += v * v;
+    const long n = static_cast<long>(ref.size());
+    from = std::max(0L, from);
+    to = std::min(to, static_cast<long>(rec.size()) - n + 1);
+    for (long o = from; o < to; ++o) {
+        double dot = 0, recNorm = 0;
+        for (long i = 0; i < n; ++i) {
+            dot += rec[o + i] * ref[i];
+            recNorm += rec[o + i] * rec[o + i];
+        }
+        const double c = recNorm > 0 ? dot / std::sqrt(recNorm * refNorm) : 0;
+        if (c > best) {
+            best = c;
+            *where = o;
+        }
+    }
+    return best;
+}
+
+} // namespace sound_capture
