@@ -99,14 +99,7 @@ CDaxDeck::~CDaxDeck()
         KillTimer(id);
     StopReaderImpl();
     JoinRetiredReaders();
-    if (m_prefetch) {
-        platform::InterlockedExchange(g_prefetchRunFlag[deckIndex], 0);
-        if (ReverseRingWakeEvent[deckIndex])
-            ReverseRingWakeEvent[deckIndex]->Set();
-        m_prefetch->RequestStop();
-        platform::PumpUntil([this] { return !m_prefetch->Running(); }, kReaderStopBound);
-        m_prefetch.reset();
-    }
+    EndPrefetchThread();
     if (g_hDeck[deckIndex] == Handle())
         g_hDeck[deckIndex] = nullptr;
 }
@@ -212,6 +205,9 @@ void CDaxDeck::Shutdown()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     StopReaderImpl();
     JoinRetiredReaders();
+    // The prefetch thread waits on the reverse wake event and reports to the
+    // deck info window: it ends before either goes.
+    EndPrefetchThread();
     g_deckDecoder[deckIndex].Close();
     m_decoderOpenPath.clear();
     ReverseRingWakeEvent[deckIndex].reset();
@@ -1165,8 +1161,15 @@ void CDaxDeck::OnBufferPrimed(std::int32_t generation)
 
 void CDaxDeck::StartPrefetchThread()
 {
-    if (m_prefetch && m_prefetch->Running())
+    if (m_shuttingDown)
         return;
+    if (m_prefetch && m_prefetch->Running()) {
+        if (g_prefetchRunFlag[deckIndex].load() != 0)
+            return;
+        // Stopped but not ended yet: the new start would set its run flag
+        // again and keep the old thread going, so it ends first.
+        EndPrefetchThread();
+    }
     reverseReadIndex = 0;
     m_prefetch = std::make_unique<platform::Thread>();
     m_prefetch->Start([this](platform::ThreadContext& context) { PrefetchThreadProc(context, &deckIndex); },
@@ -1178,6 +1181,17 @@ void CDaxDeck::StopPrefetchThread()
     platform::InterlockedExchange(g_prefetchRunFlag[deckIndex], 0);
     if (ReverseRingWakeEvent[deckIndex])
         ReverseRingWakeEvent[deckIndex]->Set();
+}
+
+void CDaxDeck::EndPrefetchThread()
+{
+    if (!m_prefetch)
+        return;
+    StopPrefetchThread();
+    m_prefetch->RequestStop();
+    // It may be blocked in a send to this window: serve it meanwhile.
+    platform::PumpUntil([this] { return !m_prefetch->Running(); }, kReaderStopBound);
+    m_prefetch.reset();
 }
 
 // ---------------------------------------------------------------- platter

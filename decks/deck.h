@@ -142,6 +142,7 @@ public:
     void StartPrefetchThread();
     void StopPrefetchThread();
     bool IsReaderRunning() const { return m_reader != nullptr; }
+    bool IsPrefetchRunning() const { return m_prefetch && m_prefetch->Running(); }
     // Readers started since the deck was made; stale notices carry an older one.
     std::int32_t ReaderGeneration() const { return m_readerGeneration; }
 
@@ -254,6 +255,8 @@ private:
     void OnReaderThreadEnded(std::int32_t generation);
     void StopReaderImpl();
     void JoinRetiredReaders();
+    // Stops the prefetch thread and waits for it to end, serving its sends.
+    void EndPrefetchThread();
     void OnTimerTick(platform::UINT id);
     void Connect();
     bool PlatterTurning() const;

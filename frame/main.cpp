@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +34,11 @@ int g_signalPipe[2] = {-1, -1};
 
 void OnCloseSignal(int)
 {
+    // The interrupted code may be about to read errno: the write keeps it.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] ssize_t written = write(g_signalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 void InstallCloseSignals(QApplication& app)

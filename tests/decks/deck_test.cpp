@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -436,6 +437,33 @@ TEST_F(DeckTest, StaleReadersNeverPrefeedAndStopsNeverHang)
     ASSERT_TRUE(Pump([&] { return deck->IsReaderRunning(); }));
     EXPECT_GT(deck->ReaderGeneration(), afterStop);
     EXPECT_EQ(C().startStop.Caption(), "stop");
+}
+
+// The prefetch thread: a start right after a stop, while the stopped thread
+// still waits in its last send, must leave one running thread, not none; and
+// the deck's shutdown ends it before the wake event and the windows it
+// reports to go.
+TEST_F(DeckTest, PrefetchRestartsAfterAStopAndEndsWithTheShutdown)
+{
+    deck->StartPrefetchThread();
+    ASSERT_TRUE(deck->IsPrefetchRunning());
+    ASSERT_TRUE(ReverseRingWakeEvent[0]);
+    // Not pumped: its first block-done send stays pending.
+    ReverseRingWakeEvent[0]->Set();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (platform::PendingSendCount() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(platform::PendingSendCount(), 0u);
+
+    deck->StopPrefetchThread();
+    deck->StartPrefetchThread();
+    Pump([] { return false; }, 200ms);
+    EXPECT_TRUE(deck->IsPrefetchRunning());
+    EXPECT_EQ(g_prefetchRunFlag[0].load(), 1);
+
+    deck->Shutdown();
+    EXPECT_FALSE(deck->IsPrefetchRunning());
+    EXPECT_EQ(g_prefetchRunFlag[0].load(), 0);
 }
 
 TEST(DeckInfo, PositionsFlagsAndOneTickerPerStart)
