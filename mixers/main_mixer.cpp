@@ -69,6 +69,10 @@ CDaxMainMixer::CDaxMainMixer()
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
     overloadLight.SetLook(CNiButton::Look::Light);
     overloadLight.SetAction(CNiButton::Action::Indicator);
+    // Each handled heartbeat flips the light: it takes one off the count of
+    // heartbeats waiting, blinking green while the interface keeps up and
+    // red, with the count, while it falls behind.
+    overloadLight.ValueChanged.Connect([this](bool) { OnOverloadLightChanged(); });
     for (CNiButton& b : rmsText)
         b.SetStateTexts("0.0");
 }
@@ -668,6 +672,19 @@ void CDaxMainMixer::Show(bool on)
 }
 
 void CDaxMainMixer::OnCancel() { RequestShutdown(); }
+
+void CDaxMainMixer::OnOverloadLightChanged()
+{
+    const std::int32_t count = platform::InterlockedDecrement(g_pendingHeartbeats);
+    if (count < 1) {
+        overloadLight.SetOffColor(CNiColor(10, 100, 10));
+        overloadLight.SetOnColor(CNiColor(40, 255, 60));
+    } else {
+        overloadLight.SetOffColor(CNiColor(100, 10, 10));
+        overloadLight.SetOnColor(CNiColor(255, 50, 40));
+    }
+    overloadLight.SetStateTexts(std::to_string(count));
+}
 
 void CDaxMainMixer::RequestShutdown() { platform::SendMessage(g_hRootDlg, WM_APP_SHUTDOWN, 0, 0); }
 

@@ -62,6 +62,7 @@ public:
     QWidget* View() const { return m_view.get(); }
     // The close box: the whole program shuts down.
     void OnCancel();
+    void OnOverloadLightChanged();
     void RequestShutdown();
     void TakeKeyboardFocus();
 
