@@ -393,7 +393,9 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
             advanced += static_cast<std::uint64_t>(run);
             if (pos == F) {
                 pos = 0;
-                if (!m_looping && i < frames) {
+                // Also when the end falls on the end of the period: a buffer
+                // played once must not start over in the next one.
+                if (!m_looping) {
                     ended = true;
                     produced = i;
                     break;

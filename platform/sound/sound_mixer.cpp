@@ -3,7 +3,6 @@
 #include "platform/sound/sound_buffer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -101,14 +100,14 @@ void SoundMixer::Unregister(SoundBuffer* buffer, int slot)
 void SoundMixer::WaitForRenderToPass()
 {
     // A render that began before the slot was cleared may still hold the
-    // buffer; it ends within one period. Bounded so a wedged output driver
-    // cannot hang the user-interface thread.
+    // buffer; it ends within one period. The wait has no deadline: a render
+    // never blocks (a wedged driver stops calling it, it does not stall inside
+    // it), and giving up early would free the buffer under a render that was
+    // only preempted.
     const std::uint64_t seq = m_renderSeq.load(std::memory_order_seq_cst);
     if ((seq & 1) == 0)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (m_renderSeq.load(std::memory_order_seq_cst) == seq &&
-           std::chrono::steady_clock::now() < deadline)
+    while (m_renderSeq.load(std::memory_order_seq_cst) == seq)
         std::this_thread::yield();
 }
 

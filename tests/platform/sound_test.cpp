@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -136,6 +137,32 @@ TEST_F(OfflineSound, PlayOnceStopsAtTheEnd)
     EXPECT_EQ(status, 0u);
     EXPECT_GT(out[2 * 999], 0.0f);
     EXPECT_EQ(out[2 * 1000], 0.0f);
+}
+
+// A buffer played once whose end falls exactly on the end of a period stops
+// there, at the original rate as at any other: it does not start over.
+TEST_F(OfflineSound, PlayOnceEndingOnAPeriodBoundaryStops)
+{
+    for (const int rate : {44100, 22050}) {
+        const std::uint32_t frames = rate == 44100 ? 1024 : 512;  // two periods of output
+        auto b = Make(frames * 4, rate);
+        Event eStop;
+        SoundNotifyPosition n[] = {{DSBPN_OFFSETSTOP, &eStop}};
+        ASSERT_EQ(b->SetNotificationPositions(1, n), DS_OK);
+        Fill(*b, std::vector<std::int16_t>(2 * frames, 1000));
+        b->Play(0, 0, 0);
+        std::vector<float> out;
+        output->Advance(1024, &out);
+        EXPECT_GT(out[2 * 1000], 0.0f) << rate;
+        std::uint32_t status = 1;
+        b->GetStatus(&status);
+        EXPECT_EQ(status, 0u) << rate;
+        EXPECT_TRUE(eStop.IsSet()) << rate;
+        EXPECT_EQ(Play(*b), 0u) << rate;
+        out.clear();
+        output->Advance(512, &out);
+        EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f) << rate;
+    }
 }
 
 TEST_F(OfflineSound, VolumeAndPanFollowTheDecibelLaw)
