@@ -1077,7 +1077,8 @@ void CDaxDeck::StartReaderThread()
     forwardReadIndex = 0;
     loaded = 1;
     const int d = deckIndex;
-    m_readerGeneration = m_readerGeneration + 1;
+    // The stop above retired the last generation; the new reader takes the
+    // fresh one.
     g_readerGeneration[d].store(m_readerGeneration);
     // The new reader's first pass fills the whole ring.
     if (ForwardRingWakeEvent[d])

@@ -3,7 +3,7 @@
 #include "decks/deck_globals.h"
 #include "mixers/messages.h"
 #include "platform/window/scripted_dialogs.h"
-#include "tests/engine/test_window.h"
+#include "tests/support/test_window.h"
 #include "tests/engine/media_fixtures.h"
 
 #include <gtest/gtest.h>

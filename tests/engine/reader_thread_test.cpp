@@ -7,7 +7,7 @@
 #include "mixers/messages.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/engine/media_fixtures.h"
-#include "tests/engine/test_window.h"
+#include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "mixers/main_mixer.h"
 #include "mixers/messages.h"
 #include "platform/window/window.h"
+#include "tests/support/test_window.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct RootRecorder : platform::MessageTarget {
-    std::vector<platform::UINT> received;
-    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM, platform::LPARAM) override
-    {
-        received.push_back(msg);
-        return 0;
-    }
-};
 
 QWidget* TopLevel(const QString& title)
 {
@@ -36,7 +28,11 @@ QWidget* TopLevel(const QString& title)
 // until the shutdown destroys it.
 TEST(MainMixerClose, CloseBoxAsksTheRootDialogToShutDown)
 {
-    RootRecorder root;
+    std::vector<platform::UINT> received;
+    TestWindow root([&](platform::UINT msg, platform::WPARAM, platform::LPARAM) -> platform::LRESULT {
+        received.push_back(msg);
+        return 0;
+    });
     g_hRootDlg = root.Handle();
     {
         CDaxHeadphonesMixer phones;
@@ -47,9 +43,9 @@ TEST(MainMixerClose, CloseBoxAsksTheRootDialogToShutDown)
         QWidget* view = TopLevel("Main Mixer");
         ASSERT_NE(view, nullptr);
         view->close();
-        platform::PumpUntil([&] { return !root.received.empty(); }, std::chrono::milliseconds(2000));
-        ASSERT_EQ(root.received.size(), 1u);
-        EXPECT_EQ(root.received[0], static_cast<platform::UINT>(WM_APP_SHUTDOWN));
+        platform::PumpUntil([&] { return !received.empty(); }, std::chrono::milliseconds(2000));
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], static_cast<platform::UINT>(WM_APP_SHUTDOWN));
         EXPECT_TRUE(view->isVisible());
     }
     g_hRootDlg = nullptr;

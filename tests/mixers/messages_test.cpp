@@ -1,4 +1,5 @@
 #include "mixers/messages.h"
+#include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -52,28 +53,22 @@ TEST(Messages, ParameterPacking)
     }
 }
 
-namespace {
-struct CountingWindow : platform::MessageTarget {
-    int received = 0;
-    platform::LRESULT OnMessage(platform::UINT, platform::WPARAM, platform::LPARAM) override
-    {
-        ++received;
-        return 0;
-    }
-};
-} // namespace
-
 TEST(Messages, RepeatedPostDeliversOnceAndGivesUpOnAGoneWindow)
 {
+    int received = 0;
+    const auto count = [&](platform::UINT, platform::WPARAM, platform::LPARAM) -> platform::LRESULT {
+        ++received;
+        return 0;
+    };
     platform::HWND gone;
     {
-        CountingWindow window;
+        TestWindow window(count);
         EXPECT_TRUE(PostMessageUntilDone(window.Handle(), WM_APP_LIST_CHANGED, 0, 0));
         platform::PumpMessages();
-        EXPECT_EQ(window.received, 1);
+        EXPECT_EQ(received, 1);
         gone = window.Handle();
     }
     EXPECT_FALSE(PostMessageUntilDone(gone, WM_APP_LIST_CHANGED, 0, 0));
-    CountingWindow live;
+    TestWindow live(count);
     EXPECT_TRUE(PostMessageUntilDone(live.Handle(), WM_APP_LIST_CHANGED, 0, 0, [] { return false; }));
 }
