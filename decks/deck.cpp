@@ -1,6 +1,7 @@
 #include "decks/deck.h"
 
 #include "decks/deck_globals.h"
+#include "decks/deck_ids.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
 #include "engine/disc_rings.h"
@@ -29,8 +30,7 @@ CDaxDeck::CDaxDeck() : reverse(m_platter.ReverseFlag()), m_controls(std::make_un
 CDaxDeck::~CDaxDeck()
 {
     m_shuttingDown = true;
-    for (platform::UINT id = 1; id <= 17; ++id)
-        KillTimer(id);
+    KillAllTimers();
     StopReaderImpl();
     JoinRetiredReaders();
     EndPrefetchThread();
@@ -112,7 +112,7 @@ void CDaxDeck::ResetControls()
 {
     Controls& c = *m_controls;
     m_transport.DisableAll();
-    if (g_deckSourceType[deckIndex].load() == 1)
+    if (Source().EjectWithoutTrack())
         m_transport.EnableEject();
     SetCaptions(c.startStop, kStart);
     SetCaptions(c.needle, kDrop);
@@ -128,12 +128,10 @@ void CDaxDeck::Shutdown()
     // From here on no transport or loading command is taken, so the pump
     // below cannot start the reader again.
     m_shuttingDown = true;
-    for (platform::UINT id = 1; id <= 17; ++id)
-        KillTimer(id);
+    KillAllTimers();
     if (m_playList)
         m_playList->KillAllTimers();
-    if (g_deckSourceType[deckIndex].load() == 0)
-        m_controls->driveChooser.SetCurSel(0);
+    Source().OnShutdown();
     for (int i = 0; i < 1000; ++i)
         platform::PumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -202,24 +200,24 @@ void CDaxDeck::OnTimer(platform::UINT id)
 {
     const bool playing = g_deckPlaying[deckIndex].load() == 1;
     switch (id) {
-    case 1: {
+    case DeckTimer::kChainBlink: {
         auto& pointer = m_controls->progress.Pointer(1);
         pointer.SetColor(pointer.GetColor() == kPointerRed ? kPointerGrey : kPointerRed);
         return;
     }
-    case 2:
+    case DeckTimer::kNeedleRedrop:
         ++m_redropTicks;
         if (NeedleButtonEnabled() && !NeedleDown()) {
-            KillTimer(2);
+            KillTimer(DeckTimer::kNeedleRedrop);
             PressNeedleButton();
         }
         if (m_redropTicks > 50)
-            KillTimer(2);
+            KillTimer(DeckTimer::kNeedleRedrop);
         return;
-    case 4:
+    case DeckTimer::kAutoPan:
         m_controls->balance.SetValue(m_autoPan.Next());
         return;
-    case 6:
+    case DeckTimer::kReaderThrottle:
         // Reader throttle, only while the deck is silent. The pause is taken
         // by the reader itself before its next read, never inside one.
         if (playing)
@@ -227,7 +225,7 @@ void CDaxDeck::OnTimer(platform::UINT id)
         if (!m_readerPaused && g_readerBusyMark[deckIndex].load() == 1) {
             if (g_readerWaiting[deckIndex].load() == 0 && m_reader) {
                 m_reader->Suspend();
-                SetTimer(16, 200);
+                SetTimer(DeckTimer::kReaderResume, 200);
                 m_readerPaused = 1;
             } else {
                 m_readerPaused = 0;
@@ -236,23 +234,23 @@ void CDaxDeck::OnTimer(platform::UINT id)
         }
         platform::InterlockedExchange(g_readerBusyMark[deckIndex], 1);
         return;
-    case 13:
+    case DeckTimer::kPlatterSpin:
         if (!NeedleDown()) {
             const int filled = deckInfo ? deckInfo->GetForwardFilled() : 0;
             m_platter.Advance(filled / 170.0);
             UpdateTurntablePointer();
         }
         return;
-    case 15:
+    case DeckTimer::kOpenFiles:
         // The open-files dialog belongs to the deck window's full set-up.
-        KillTimer(15);
+        KillTimer(DeckTimer::kOpenFiles);
         return;
-    case 16:
+    case DeckTimer::kReaderResume:
         if (m_reader)
             m_reader->Resume();
         m_readerPaused = 0;
         m_controls->readErrorLight.SetValue(false);
-        KillTimer(16);
+        KillTimer(DeckTimer::kReaderResume);
         return;
     default:
         break;
@@ -260,16 +258,16 @@ void CDaxDeck::OnTimer(platform::UINT id)
     if (!playing)
         return;
     switch (id) {
-    case 10:
+    case DeckTimer::kSeek:
         StepTrackProgress();
         return;
-    case 11:
+    case DeckTimer::kTrackProgress:
         UpdateTrackProgress();
         return;
-    case 14:
+    case DeckTimer::kTimeDisplay:
         UpdateTimeDisplay();
         return;
-    case 17:
+    case DeckTimer::kTurntable:
         UpdateTurntable();
         return;
     default:
@@ -278,6 +276,21 @@ void CDaxDeck::OnTimer(platform::UINT id)
 }
 
 // ---------------------------------------------------------------- helpers
+
+CDaxDeckSource& CDaxDeck::Source()
+{
+    if (g_deckSourceType[deckIndex].load() == 0)
+        return m_cdSource;
+    return m_fileSource;
+}
+
+const CDaxDeckSource& CDaxDeck::Source() const { return const_cast<CDaxDeck*>(this)->Source(); }
+
+void CDaxDeck::KillAllTimers()
+{
+    for (platform::UINT id = DeckTimer::kFirst; id <= DeckTimer::kLast; ++id)
+        KillTimer(id);
+}
 
 bool CDaxDeck::NeedleDown() const { return m_controls->needle.Caption() == kLift; }
 bool CDaxDeck::PlatterTurning() const { return m_controls->startStop.Caption() == kStop; }
@@ -289,7 +302,7 @@ void CDaxDeck::SetTitle(const std::string& text) { m_controls->title.SetStateTex
 
 std::int32_t CDaxDeck::SourceRate() const
 {
-    return g_deckSourceType[deckIndex].load() == 0 ? 44100 : g_deckDecoder[deckIndex].GetSampleRate();
+    return Source().SampleRate();
 }
 
 void CDaxDeck::UpdateTimeDisplay()
@@ -339,9 +352,7 @@ void CDaxDeck::UpdateTempo()
 {
     const float t = static_cast<float>(m_controls->tempo.Value());
     const float spindle = static_cast<float>(m_controls->spindle.Value());
-    const float base = g_deckSourceType[deckIndex].load() == 0
-                           ? 44100.0f
-                           : static_cast<float>(g_deckDecoder[deckIndex].GetSampleRate());
+    const float base = static_cast<float>(SourceRate());
     const float p = spindle * 4.0f + static_cast<float>(m_tempoSteps) + t;
     const int n = p < 0 ? static_cast<int>((p - 0.01f) * 10.0f) : static_cast<int>((p + 0.01f) * 10.0f);
     const double v = std::clamp(n * 0.1, -75.0, 75.0);

@@ -5,11 +5,13 @@
 // and the main mixer calls the operations below directly. Embeds filter banks
 // and per-slot buffers: create it with new.
 
+#include "decks/cd_source.h"
 #include "decks/deck_controls.h"
 #include "decks/deck_graphs.h"
 #include "decks/deck_loader.h"
 #include "decks/deck_readers.h"
 #include "decks/deck_transport.h"
+#include "decks/file_source.h"
 #include "decks/transport_buttons.h"
 #include "decks/turntable.h"
 #include "engine/block.h"
@@ -224,6 +226,12 @@ private:
     friend class CDaxDeckLoader;
     friend class CDaxDeckReaders;
     friend class CDaxDeckGraphs;
+    friend class CDaxFileSource;
+    friend class CDaxCdSource;
+
+    // The source the deck plays from, as the deck mode chooses.
+    CDaxDeckSource& Source();
+    const CDaxDeckSource& Source() const;
 
     bool NeedleDown() const;
     bool NeedleButtonEnabled() const;
@@ -245,6 +253,7 @@ private:
     void JoinRetiredReaders() { m_readers.JoinRetiredReaders(); }
     void EndPrefetchThread() { m_readers.EndPrefetchThread(); }
     void OnTimerTick(platform::UINT id);
+    void KillAllTimers();
     void Connect();
     bool PlatterTurning() const;
     // Transport and loading are refused while a stop or the shutdown runs.
@@ -295,4 +304,6 @@ private:
     CDaxDeckLoader m_loader{*this};
     CDaxDeckReaders m_readers{*this};
     CDaxDeckGraphs m_graphs{*this};
+    CDaxFileSource m_fileSource{*this};
+    CDaxCdSource m_cdSource{*this};
 };

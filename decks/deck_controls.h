@@ -2,6 +2,7 @@
 // The deck window's controls the deck's operations touch, by dialog id, and
 // the captions and pointer colours those operations switch between.
 
+#include "decks/deck_ids.h"
 #include "platform/controls/ni_controls.h"
 
 namespace deck_text {
@@ -15,24 +16,24 @@ inline const CNiColor kPointerRed(200, 15, 25);
 
 struct CDaxDeckControls {
     CDaxDeckControls();
-    CNiButton eject{1021}, startStop{1022}, needle{1023}, direction{1024};
-    CNiButton rewind{1025}, fastForward{1026}, previous{1027}, next{1028};
-    CNiSlide progress{1075};
-    CNiButton title{1103};
-    CNiButton trackCounter{1104};
-    CNiButton discBufferLight{1105};
-    CNiButton timeDisplay{1113};
-    CNiButton readErrorLight{1106};
-    CNiButton freshDataLight{1109};
-    CNiButton tempoLabel{1112};
-    CNiButton modeButton{1074};
-    platform::ComboBox driveChooser{1069};
-    platform::ComboBox effectChooser{1061};
-    CNiSlide effectSlide1{1059}, effectSlide2{1060};
-    CNiSlide tempo{1058};
-    CNiSlide spindle{1094};
-    CNiSlide balance{1063};
-    CNiSlide graphRange{1098};
-    CNiKnob knob2D{1072}, knob3D{1073};
-    CNiButton platterMode{1090};
+    CNiButton eject{DeckControlId::kEject}, startStop{DeckControlId::kStartStop}, needle{DeckControlId::kNeedle}, direction{DeckControlId::kDirection};
+    CNiButton rewind{DeckControlId::kRewind}, fastForward{DeckControlId::kFastForward}, previous{DeckControlId::kPreviousTrack}, next{DeckControlId::kNextTrack};
+    CNiSlide progress{DeckControlId::kTrackProgress};
+    CNiButton title{DeckControlId::kTitle};
+    CNiButton trackCounter{DeckControlId::kTrackCounter};
+    CNiButton discBufferLight{DeckControlId::kDiscBufferLight};
+    CNiButton timeDisplay{DeckControlId::kTimeDisplay};
+    CNiButton readErrorLight{DeckControlId::kReadErrorLight};
+    CNiButton freshDataLight{DeckControlId::kFreshDataLight};
+    CNiButton tempoLabel{DeckControlId::kTempoLabel};
+    CNiButton modeButton{DeckControlId::kModeButton};
+    platform::ComboBox driveChooser{DeckControlId::kDriveChooser};
+    platform::ComboBox effectChooser{DeckControlId::kEffectChooser};
+    CNiSlide effectSlide1{DeckControlId::kEffectSlide1}, effectSlide2{DeckControlId::kEffectSlide2};
+    CNiSlide tempo{DeckControlId::kTempo};
+    CNiSlide spindle{DeckControlId::kSpindle};
+    CNiSlide balance{DeckControlId::kBalance};
+    CNiSlide graphRange{DeckControlId::kGraphRange};
+    CNiKnob knob2D{DeckControlId::kKnob2D}, knob3D{DeckControlId::kKnob3D};
+    CNiButton platterMode{DeckControlId::kPlatterMode};
 };

@@ -1,6 +1,7 @@
 #include "decks/deck_loader.h"
 
 #include "decks/deck.h"
+#include "decks/deck_ids.h"
 #include "decks/deck_globals.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
@@ -87,8 +88,8 @@ void CDaxDeckLoader::SwitchChainedTrack()
     ClearChainedTrack();
     if (!m_deck.m_playList)
         return;
-    if (g_deckSourceType[m_deck.deckIndex].load() == 0)
-        return;  // audio CDs come with their own drive support
+    if (!m_deck.Source().CanRead())
+        return;
     if (!m_deck.m_playList->LoadNext())
         return;
     m_deck.m_position = 0.0;
@@ -116,8 +117,8 @@ std::int32_t CDaxDeckLoader::LoadCurrentTrack()
 {
     if (m_deck.Busy() || !m_deck.m_playList)
         return -1;
-    if (g_deckSourceType[m_deck.deckIndex].load() == 0)
-        return -1;  // audio CDs are read once the CD drive support is in
+    if (!m_deck.Source().CanRead())
+        return -1;
     const std::string p = m_deck.m_playList->GetCurrentPath();
     bool needleWasDown = false;
     if (!p.empty()) {
@@ -156,7 +157,7 @@ std::int32_t CDaxDeckLoader::LoadCurrentTrack()
     m_deck.m_transport.EnableStartStop();
     if (needleWasDown && m_deck.PlatterTurning()) {
         m_deck.m_redropTicks = 0;
-        m_deck.SetTimer(2, 100);
+        m_deck.SetTimer(DeckTimer::kNeedleRedrop, 100);
     }
     return 0;
 }
@@ -185,7 +186,7 @@ void CDaxDeckLoader::LoadFirstTrackAndStart()
 
 void CDaxDeckLoader::ClearChainedTrack()
 {
-    m_deck.KillTimer(1);
+    m_deck.KillTimer(DeckTimer::kChainBlink);
     m_deck.m_controls->progress.Pointer(1).SetColor(kPointerGrey);
     m_deck.m_chained = 0;
 }
@@ -197,15 +198,10 @@ std::int32_t CDaxDeckLoader::OnEndOfSource()
     // A reader being stopped is not chained on: its position is about to change.
     if (m_deck.m_stopping || m_deck.m_shuttingDown)
         return 0;
-    bool opened = false;
-    if (g_deckSourceType[m_deck.deckIndex].load() == 1 && m_deck.m_playList) {
-        const std::string n = m_deck.m_playList->GetNextPath();
-        if (!n.empty())
-            opened = OpenFileInDecoder(n);
-    }
+    const bool opened = m_deck.Source().OpenNext();
     m_deck.m_chainEndCount = m_deck.deckInfo ? m_deck.deckInfo->GetDistance() + m_deck.deckInfo->GetForwardFilled() : 0;
     m_deck.m_chained = 1;
-    m_deck.SetTimer(1, 300);
+    m_deck.SetTimer(DeckTimer::kChainBlink, 300);
     return opened ? 1 : 0;
 }
 
@@ -224,14 +220,7 @@ void CDaxDeckLoader::RefreshTrackText()
     if (!m_deck.m_playList)
         return;
     m_deck.SetTitle(m_deck.m_playList->GetCurrentFileName());
-    // The length comes only from a decoder open on this very entry; a failed
-    // open must not wipe a length measured before.
-    if (g_deckSourceType[m_deck.deckIndex].load() == 1 && !m_deck.m_decoderOpenPath.empty() &&
-        m_deck.m_decoderOpenPath == m_deck.m_playList->GetCurrentPath()) {
-        const double seconds = g_deckDecoder[m_deck.deckIndex].GetDurationSeconds();
-        if (seconds > 0.0)
-            m_deck.m_playList->SetCurrentLength(static_cast<float>(seconds));
-    }
+    m_deck.Source().RefreshLength();
     OnPlayListPosition();
 }
 
@@ -253,7 +242,7 @@ double CDaxDeckLoader::GetPlayTimeSeconds() const
 
 void CDaxDeckLoader::UpdateTrackProgress()
 {
-    if (!m_deck.m_followPlayback || g_deckSourceType[m_deck.deckIndex].load() == 0)
+    if (!m_deck.m_followPlayback || !m_deck.Source().CanRead())
         return;
     const CDaxAudioFile& decoder = g_deckDecoder[m_deck.deckIndex];
     CNiSlide& p = m_deck.m_controls->progress;

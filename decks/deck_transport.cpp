@@ -1,6 +1,7 @@
 #include "decks/deck_transport.h"
 
 #include "decks/deck.h"
+#include "decks/deck_ids.h"
 #include "decks/deck_globals.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
@@ -34,13 +35,12 @@ void CDaxDeckTransport::DoStartStop()
             DoNeedle();
         m_deck.m_transport.DisableNeedle();
         m_deck.StopReaderThread();
-        if (g_deckSourceType[m_deck.deckIndex].load() == 0)
-            c.driveChooser.SetEnabled(true);
+        m_deck.Source().OnPlatterStopped();
         c.modeButton.SetEnabled(true);
         m_deck.SetCaptions(c.startStop, kStart);
     } else {
-        if (g_deckSourceType[m_deck.deckIndex].load() == 0)
-            return;  // no audio CD reading yet
+        if (!m_deck.Source().CanRead())
+            return;
         m_deck.StartReaderThread();
         c.driveChooser.SetEnabled(false);
         c.modeButton.SetEnabled(false);
@@ -68,9 +68,9 @@ void CDaxDeckTransport::DoNeedle()
         c.readErrorLight.SetValue(false);
         PostMessageUntilDone(m_deck.m_mainMixer, WM_APP_NEEDLE_DROPPED, W(d), 0);
         m_deck.m_transport.EnableDirection();
-        m_deck.SetTimer(11, 50);
-        m_deck.SetTimer(14, 500);
-        m_deck.SetTimer(17, 300);
+        m_deck.SetTimer(DeckTimer::kTrackProgress, 50);
+        m_deck.SetTimer(DeckTimer::kTimeDisplay, 500);
+        m_deck.SetTimer(DeckTimer::kTurntable, 300);
         if (m_deck.m_playList)
             m_deck.m_playList->SetPlaying(true);
         m_deck.UpdateTimeDisplay();
@@ -88,9 +88,9 @@ void CDaxDeckTransport::DoNeedle()
     PostMessageUntilDone(m_deck.m_mainMixer, WM_APP_NEEDLE_LIFTED, W(d), 0);
     m_deck.m_transport.DisableDirection();
     m_deck.ClearChainedTrack();
-    m_deck.KillTimer(11);
-    m_deck.KillTimer(14);
-    m_deck.KillTimer(17);
+    m_deck.KillTimer(DeckTimer::kTrackProgress);
+    m_deck.KillTimer(DeckTimer::kTimeDisplay);
+    m_deck.KillTimer(DeckTimer::kTurntable);
     if (m_deck.m_playList)
         m_deck.m_playList->SetPlaying(false);
     // A touch cannot outlive the needle: nothing would ever release it.
@@ -125,10 +125,10 @@ void CDaxDeckTransport::OnSeekButtonValueChanged(bool on)
     if (on) {
         m_deck.m_followPlayback = 0;
         m_deck.ClearChainedTrack();
-        m_deck.SetTimer(10, 100);
+        m_deck.SetTimer(DeckTimer::kSeek, 100);
         return;
     }
-    m_deck.KillTimer(10);
+    m_deck.KillTimer(DeckTimer::kSeek);
     OnTrackProgressMouseUp(platform::kMouseLeft);
 }
 
@@ -185,24 +185,13 @@ void CDaxDeckTransport::Reposition()
     }
     m_deck.StopReaderThread();
     const double fraction = c.progress.Value();
-    if (g_deckSourceType[m_deck.deckIndex].load() == 1 && m_deck.m_playList) {
-        // While chained the decoder already reads the next file: the seek
-        // belongs to the current one.
-        if (m_deck.m_chained)
-            m_deck.ClearChainedTrack();
-        const std::string p = m_deck.m_playList->GetCurrentPath();
-        if (p != g_deckDecoder[m_deck.deckIndex].GetPath() || m_deck.m_decoderOpenPath != p) {
-            g_deckDecoder[m_deck.deckIndex].Close();
-            m_deck.OpenFileInDecoder(p);
-        }
-        g_deckDecoder[m_deck.deckIndex].SeekFraction(static_cast<float>(fraction));
-    }
+    m_deck.Source().Seek(fraction);
     m_deck.m_position = fraction * (m_deck.m_playList ? m_deck.m_playList->GetCurrentLength() : 0.0f);
     if (m_deck.PlatterTurning())
         m_deck.StartReaderThread();
     if (needleWasDown) {
         m_deck.m_redropTicks = 0;
-        m_deck.SetTimer(2, 100);
+        m_deck.SetTimer(DeckTimer::kNeedleRedrop, 100);
     }
     m_deck.m_followPlayback = 1;
 }
@@ -238,13 +227,7 @@ void CDaxDeckTransport::OnEjectMouseDown(int button)
 {
     if (button != platform::kMouseLeft || m_deck.Busy())
         return;
-    if (g_deckSourceType[m_deck.deckIndex].load() == 0) {
-        if (m_deck.PlatterTurning())
-            DoStartStop();
-        return;  // drive handling comes with the CD drive support
-    }
-    m_deck.OnForwardToMain(0);
-    m_deck.SetTimer(15, 750);
+    m_deck.Source().Eject();
 }
 
 namespace {
