@@ -4,6 +4,11 @@
 // buffers. It mixes nothing: it tells the main mixer what to do by messages,
 // and the main mixer calls the operations below directly. Embeds filter banks
 // and per-slot buffers: create it with new.
+//
+// The deck keeps its state and dispatches its messages and timers; its jobs
+// are classes of their own working on that state (transport, loading and
+// chaining, reader control, graphs data, and the file or CD source the deck
+// plays from), and many operations below forward to them.
 
 #include "decks/cd_source.h"
 #include "decks/deck_controls.h"

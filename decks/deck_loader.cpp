@@ -5,7 +5,6 @@
 #include "decks/deck_globals.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
-#include "frame/app_globals.h"
 #include "mixers/messages.h"
 
 #include <algorithm>

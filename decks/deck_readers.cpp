@@ -5,7 +5,6 @@
 #include "engine/disc_rings.h"
 #include "engine/reader_thread.h"
 #include "engine/prefetch_thread.h"
-#include "frame/app_globals.h"
 #include "mixers/messages.h"
 
 #include <algorithm>

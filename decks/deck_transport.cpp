@@ -6,7 +6,6 @@
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
 #include "engine/disc_rings.h"
-#include "frame/app_globals.h"
 #include "mixers/messages.h"
 
 #include <algorithm>
