@@ -1,13 +1,14 @@
 #include "decks/deck.h"
 
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/audio_file.h"
 #include "engine/disc_rings.h"
-#include "engine/reader_thread.h"
 #include "engine/prefetch_thread.h"
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
+#include "engine/reader_thread.h"
 #include "platform/controls/button_view.h"
 #include "platform/controls/combo_box_view.h"
 #include "platform/controls/knob_view.h"
@@ -107,7 +108,7 @@ CDaxDeck::~CDaxDeck()
 // ---------------------------------------------------------------- set-up
 
 void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
-                        CDaxEqualizer* eq, CDaxPlayList* playList)
+                        CDaxDeckEqualizer* eq, CDaxPlayList* playList)
 {
     deckIndex = deck;
     // Deck A dark green and green, deck B olive and yellow.

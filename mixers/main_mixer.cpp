@@ -1,12 +1,13 @@
 #include "mixers/main_mixer.h"
 
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
+#include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
-#include "frame/app_globals.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
-#include "mixers/messages.h"
 #include "mixers/window_view.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "mixers/messages.h"
+#include "core/messages.h"
 
 #include <thread>
 

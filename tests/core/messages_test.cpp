@@ -1,4 +1,4 @@
-#include "mixers/messages.h"
+#include "core/messages.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
