@@ -68,7 +68,8 @@ WaitResult Event::Wait(std::chrono::milliseconds timeout)
 {
     AssertNotRealtime("Event::Wait");
     using Clock = std::chrono::steady_clock;
-    const bool forever = timeout.count() < 0;
+    // A century is for ever too (and keeps the deadline from overflowing).
+    const bool forever = timeout.count() < 0 || timeout > std::chrono::hours(24 * 365 * 100);
     const Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
     for (;;) {
         if (TryTake())
