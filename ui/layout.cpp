@@ -1,6 +1,6 @@
 #include "ui/layout.h"
 
-#include "frame/default_placement.h"
+#include "core/default_placement.h"
 #include "platform/controls/pointer_control.h"
 #include "platform/window/screen_metrics.h"
 
