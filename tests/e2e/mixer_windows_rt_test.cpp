@@ -168,7 +168,9 @@ std::optional<XRect> WindowInfo(const Display& display, const std::string& id, b
     XRect r;
     r.id = id;
     const auto field = [&](const char* label) -> std::optional<int> {
-        const std::regex re(std::string(label) + R"(:\s+(-?\d+))");
+        std::string pattern = label;
+        pattern += R"(:\s+(-?\d+))";
+        const std::regex re(pattern);
         if (std::regex_search(info, m, re))
             return std::stoi(m[1]);
         return std::nullopt;
