@@ -150,8 +150,12 @@ struct Display {
             }
         }
         close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            name = ":" + number.substr(0, number.find('\n'));
+        const std::size_t end = number.find('\n');
+        if (end != std::string::npos) {
+            number.resize(end);
+            name = ":";
+            name += number;
+        }
     }
     ~Display() { Stop(pid); }
     std::string Run(const std::string& command) const { return RunCommand("DISPLAY=" + name + " " + command); }
