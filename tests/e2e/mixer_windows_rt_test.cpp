@@ -213,7 +213,7 @@ std::vector<std::string> Children(const Display& display, const std::string& id)
 
 std::string FindWindow(const Display& display, pid_t pid, const std::string& title)
 {
-    const std::string out = display.Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
+    const std::string out = display.Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
                                         title + "$' 2>/dev/null | head -n1");
     if (out.empty())
         return {};
@@ -235,7 +235,8 @@ void CheckWindow(const Display& display, const std::string& window, const std::s
         if (r && viewable && r->width > 0 && r->height > 0)
             shown.push_back(*r);
     }
-    EXPECT_GE(static_cast<int>(shown.size()), minimumControls);
+    EXPECT_GE(static_cast<int>(shown.size()), minimumControls)
+        << display.Run("xwininfo -children -id " + window + " 2>&1");
     for (const XRect& r : shown) {
         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= frame->width && r.y + r.height <= frame->height)
             << r.id << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height << " outside "
