@@ -298,6 +298,9 @@ platform::HRESULT CDaxCDAudio::ReadBlock(int deck, int drive, void* destination,
 
     {
         std::lock_guard<std::mutex> guard(record.lock);
+        // No disc to read: a closed drive or an unreadable table.
+        if (!record.cdHandle || !record.toc.Valid())
+            return kCdReadFailed;
         const int k = EntryOf(record, record.currentTrack);
         if (k >= 0) {
             const std::int32_t end = record.toc.entries[k + 1].lsn;
