@@ -343,15 +343,7 @@ std::string CDaxCDAudio::GetDriveRoot(int drive) const
 
 std::string CDaxCDAudio::CddbTrackTitle(std::string_view entry, int index)
 {
-    const std::string key = "TTITLE" + std::to_string(index) + "=";
-    const auto at = entry.find(key);
-    if (at == std::string_view::npos)
-        return "";
-    std::string_view title = entry.substr(at + key.size());
-    title = title.substr(0, title.find('\n'));
-    if (!title.empty() && title.back() == '\r')
-        title.remove_suffix(1);
-    return std::string(title);
+    return platform::CddbTrackTitle(entry, index);
 }
 
 platform::HRESULT CDaxCDAudio::QueryCddb(int drive)

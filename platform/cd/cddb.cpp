@@ -281,6 +281,19 @@ std::int32_t ParseCddbReadAnswer(std::string_view answer, std::string& entry)
     return 0;
 }
 
+std::string CddbTrackTitle(std::string_view entry, int index)
+{
+    const std::string key = "TTITLE" + std::to_string(index) + "=";
+    const auto at = entry.find(key);
+    if (at == std::string_view::npos)
+        return "";
+    std::string_view title = entry.substr(at + key.size());
+    title = title.substr(0, title.find('\n'));
+    if (!title.empty() && title.back() == '\r')
+        title.remove_suffix(1);
+    return std::string(title);
+}
+
 std::int32_t CddbQuery(const CddbOptions& options, const CdToc& toc, int& count, CddbMatch& first)
 {
     count = 0;

@@ -51,6 +51,11 @@ std::int32_t ParseCddbQueryAnswer(std::string_view answer, int& count, CddbMatch
 // kCddbEntryBytes), or kCddbBadAnswer.
 std::int32_t ParseCddbReadAnswer(std::string_view answer, std::string& entry);
 
+// The title after "TTITLE<index>=" in an entry, up to the end of its line,
+// without the line's "\r"; "" when the key is missing. Only a title's first
+// line is taken.
+std::string CddbTrackTitle(std::string_view entry, int index);
+
 // Both run the whole exchange on the calling thread, bounded by the time-out.
 std::int32_t CddbQuery(const CddbOptions& options, const CdToc& toc, int& count, CddbMatch& first);
 std::int32_t CddbRead(const CddbOptions& options, const CddbMatch& match, std::string& entry);
