@@ -17,16 +17,26 @@
 
 namespace {
 
+// The image, in a folder removed again at exit.
+struct Image {
+    Image()
+    {
+        char pattern[] = "/tmp/tenvo-cd-bench.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            std::abort();
+        folder = made;
+        path = cdfixture::WriteDiscImage(folder, "disc", 1);
+    }
+    ~Image() { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+    std::string path;
+};
+
 const std::string& ImagePath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/tenvo-cd-bench.XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (!folder)
-            std::abort();
-        return cdfixture::WriteDiscImage(folder, "disc", 1);
-    }();
-    return path;
+    static const Image image;
+    return image.path;
 }
 
 void Report(benchmark::State& state, std::int64_t sectors, double maxBlockSeconds)

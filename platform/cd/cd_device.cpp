@@ -6,8 +6,12 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string_view>
 #include <cstring>
 #include <mutex>
 
@@ -78,6 +82,97 @@ std::string DriveId(const char* device)
     return id.empty() ? std::string(device) : id;
 }
 
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path.front() == '/')
+        return path;
+    char folder[4096];
+    return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + path : path;
+}
+
+// The data file the first FILE line of a cue sheet names, resolved against
+// the sheet's folder; "" when there is none.
+std::string CueDataFile(const std::string& sheet)
+{
+    FILE* file = std::fopen(sheet.c_str(), "rb");
+    if (!file)
+        return "";
+    char line[1024];
+    std::string name;
+    while (name.empty() && std::fgets(line, sizeof line, file)) {
+        std::string_view text(line);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        if (text.size() < 5 || text.substr(0, 5) != "FILE ")
+            continue;
+        text.remove_prefix(5);
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        if (!text.empty() && text.front() == '"') {
+            const auto close = text.find('"', 1);
+            if (close != std::string_view::npos)
+                name = std::string(text.substr(1, close - 1));
+        } else {
+            name = std::string(text.substr(0, text.find_first_of(" \t\r\n")));
+        }
+    }
+    std::fclose(file);
+    if (name.empty())
+        return "";
+    return name.front() == '/' ? name : DirName(sheet) + name;
+}
+
+bool EndsWithCue(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".cue";
+}
+
+// libcdio reads the data file named like the sheet ("x.cue" -> "x.bin"),
+// whatever the sheet's FILE line says. When the two differ, the sheet and
+// the file it names are linked under those names in a private folder, which
+// lives as long as the device.
+class LinkedImage {
+public:
+    LinkedImage(const std::string& sheet, const std::string& data)
+    {
+        char pattern[] = "/tmp/tenvo-cd.XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        m_folder = pattern;
+        if (::symlink(Absolute(sheet).c_str(), (m_folder + "/image.cue").c_str()) != 0 ||
+            ::symlink(Absolute(data).c_str(), (m_folder + "/image.bin").c_str()) != 0) {
+            Remove();
+            return;
+        }
+        m_sheet = m_folder + "/image.cue";
+    }
+    ~LinkedImage() { Remove(); }
+    LinkedImage(const LinkedImage&) = delete;
+    LinkedImage& operator=(const LinkedImage&) = delete;
+
+    const std::string& Sheet() const { return m_sheet; }
+
+private:
+    void Remove()
+    {
+        if (m_folder.empty())
+            return;
+        ::unlink((m_folder + "/image.cue").c_str());
+        ::unlink((m_folder + "/image.bin").c_str());
+        ::rmdir(m_folder.c_str());
+        m_folder.clear();
+        m_sheet.clear();
+    }
+
+    std::string m_folder;
+    std::string m_sheet;
+};
+
 // Paranoia reports through a callback without a context; the reading thread
 // is the one that asked, so a flag per thread carries the verdict back.
 thread_local bool t_paranoiaReadError = false;
@@ -90,8 +185,8 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode)
 
 class LibCdioDevice final : public CdDevice {
 public:
-    LibCdioDevice(CdIo_t* cdio, std::vector<std::string> watched)
-        : m_cdio(cdio), m_watched(std::move(watched))
+    LibCdioDevice(CdIo_t* cdio, std::vector<std::string> watched, std::unique_ptr<LinkedImage> links)
+        : m_cdio(cdio), m_watched(std::move(watched)), m_links(std::move(links))
     {
     }
 
@@ -237,6 +332,7 @@ private:
     std::mutex m_lock;
     CdIo_t* m_cdio;
     std::vector<std::string> m_watched;
+    std::unique_ptr<LinkedImage> m_links;
     lsn_t m_leadOut = 0;
     cdrom_drive_t* m_drive = nullptr;
     cdrom_paranoia_t* m_paranoia = nullptr;
@@ -285,11 +381,24 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
 {
     InitLibrary();
     std::vector<std::string> watched;
+    std::unique_ptr<LinkedImage> links;
     CdIo_t* cdio = nullptr;
     if (IsRegularFile(device)) {
+        std::string opened = device;
+        if (EndsWithCue(device)) {
+            const std::string data = CueDataFile(device);
+            const std::string guess = device.substr(0, device.size() - 4) + ".bin";
+            if (!data.empty() && data != guess && IsRegularFile(data)) {
+                links = std::make_unique<LinkedImage>(device, data);
+                if (links->Sheet().empty())
+                    return nullptr;
+                opened = links->Sheet();
+                watched.push_back(data);
+            }
+        }
         // Only the image drivers: a device driver would send ioctls to a file.
         for (driver_id_t driver : {DRIVER_BINCUE, DRIVER_NRG, DRIVER_CDRDAO}) {
-            if ((cdio = cdio_open(device.c_str(), driver)))
+            if ((cdio = cdio_open(opened.c_str(), driver)))
                 break;
         }
         if (!cdio)
@@ -297,7 +406,7 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
         watched.push_back(device);
         // The data file the sheet names, relative to the working folder or
         // to the sheet's folder.
-        if (const char* source = cdio_get_arg(cdio, "source")) {
+        if (const char* source = links ? nullptr : cdio_get_arg(cdio, "source")) {
             const std::string name = source;
             if (!name.empty() && name != device) {
                 if (IsRegularFile(name))
@@ -313,7 +422,7 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
     } else {
         return nullptr;  // FIFOs, folders and missing paths are never opened
     }
-    return std::make_unique<LibCdioDevice>(cdio, std::move(watched));
+    return std::make_unique<LibCdioDevice>(cdio, std::move(watched), std::move(links));
 }
 
 } // namespace platform

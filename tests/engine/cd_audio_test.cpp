@@ -356,6 +356,25 @@ TEST_F(CdImageTest, CloseWhileReadingIsSafe)
     EXPECT_GT(done.load(), 0);
 }
 
+// The sheet's FILE line names the data file, also when it is not named like
+// the sheet and another file is.
+TEST_F(CdImageTest, DataFileIsTheOneTheSheetNames)
+{
+    const std::string data = WriteDiscImage(Folder(), "data", 3);
+    const std::string sheet = WriteDiscImage(Folder(), "sheet", 4);  // sheet.bin: a decoy
+    std::filesystem::copy_file(data, sheet, std::filesystem::copy_options::overwrite_existing);
+    CDaxCDAudio audio(ImageBackend({sheet}));
+    audio.OpenDrive(0);
+    ASSERT_TRUE(audio.SetTrack(0, 2));
+    bool end = false;
+    ASSERT_EQ(audio.ReadBlock(0, 0, m_block, end), 0);
+    EXPECT_TRUE(BlockIs(m_block, 3, kTrack2Start));
+    std::filesystem::remove(Folder() / "data.bin");
+    EXPECT_EQ(audio.ReadBlock(0, 0, m_block, end), kCdReadFailed);
+    audio.CloseDrive(0);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "sheet.bin"));
+}
+
 // Images named in the setting are listed first, in order; missing ones are left out.
 TEST(CdImageSetting, ImagesComeFromTheSetting)
 {
