@@ -404,15 +404,15 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
         if (!cdio)
             return nullptr;
         watched.push_back(device);
-        // The data file the sheet names, relative to the working folder or
-        // to the sheet's folder.
+        // The data file libcdio reads, relative to the sheet's folder or to
+        // the working folder.
         if (const char* source = links ? nullptr : cdio_get_arg(cdio, "source")) {
             const std::string name = source;
             if (!name.empty() && name != device) {
-                if (IsRegularFile(name))
-                    watched.push_back(name);
-                else if (name.front() != '/' && IsRegularFile(DirName(device) + name))
+                if (name.front() != '/' && IsRegularFile(DirName(device) + name))
                     watched.push_back(DirName(device) + name);
+                else if (IsRegularFile(name))
+                    watched.push_back(name);
             }
         }
     } else if (IsBlockDevice(device)) {
