@@ -54,7 +54,8 @@ struct DaxCDDrive {
 
     std::mutex lock;
     std::atomic<int> jitterCorrection {0};
-    double lastReadTime = 0.0;
+    // A deck's reader and prefetch threads both read its drive.
+    std::atomic<double> lastReadTime {0.0};
     // Two sectors: this drive's own, so two decks never read into one buffer.
     alignas(16) std::uint8_t readBuffer[2 * platform::kCdSectorBytes] = {};
 };
