@@ -185,9 +185,14 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode)
 
 class LibCdioDevice final : public CdDevice {
 public:
-    LibCdioDevice(CdIo_t* cdio, std::vector<std::string> watched, std::unique_ptr<LinkedImage> links)
-        : m_cdio(cdio), m_watched(std::move(watched)), m_links(std::move(links))
+    LibCdioDevice(CdIo_t* cdio, const std::vector<std::string>& watched, std::unique_ptr<LinkedImage> links)
+        : m_cdio(cdio), m_links(std::move(links))
     {
+        for (const std::string& path : watched) {
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0)
+                m_watched.push_back({path, info.st_ino, info.st_size});
+        }
     }
 
     ~LibCdioDevice() override
@@ -253,13 +258,16 @@ public:
     }
 
 private:
-    // Every path the device was opened from still exists (an image that is
-    // deleted stays readable through its open descriptor otherwise).
+    // Every file the device was opened from is still there, the same file
+    // of the same size. An image that is deleted stays readable through its
+    // open descriptor, and one that is cut short gives read errors, on which
+    // paranoia itself has been seen to use freed memory: either is a disc
+    // taken out.
     bool Present() const
     {
-        for (const std::string& path : m_watched) {
+        for (const Watched& file : m_watched) {
             struct stat info {};
-            if (::stat(path.c_str(), &info) != 0)
+            if (::stat(file.path.c_str(), &info) != 0 || info.st_ino != file.inode || info.st_size != file.size)
                 return false;
         }
         return true;
@@ -331,7 +339,12 @@ private:
 
     std::mutex m_lock;
     CdIo_t* m_cdio;
-    std::vector<std::string> m_watched;
+    struct Watched {
+        std::string path;
+        ino_t inode;
+        off_t size;
+    };
+    std::vector<Watched> m_watched;
     std::unique_ptr<LinkedImage> m_links;
     lsn_t m_leadOut = 0;
     cdrom_drive_t* m_drive = nullptr;
@@ -410,9 +423,9 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
             const std::string name = source;
             if (!name.empty() && name != device) {
                 if (name.front() != '/' && IsRegularFile(DirName(device) + name))
-                    watched.push_back(DirName(device) + name);
+                    watched.insert(watched.begin(), DirName(device) + name);
                 else if (IsRegularFile(name))
-                    watched.push_back(name);
+                    watched.insert(watched.begin(), name);
             }
         }
     } else if (IsBlockDevice(device)) {
@@ -422,7 +435,7 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
     } else {
         return nullptr;  // FIFOs, folders and missing paths are never opened
     }
-    return std::make_unique<LibCdioDevice>(cdio, std::move(watched), std::move(links));
+    return std::make_unique<LibCdioDevice>(cdio, watched, std::move(links));
 }
 
 } // namespace platform

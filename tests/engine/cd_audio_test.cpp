@@ -234,6 +234,8 @@ TEST_F(CdImageTest, NoReadableDisc)
         {"sheet without tracks", [&] { std::ofstream(m_cue) << "FILE \"disc.bin\" BINARY\n"; }},
         {"garbage sheet", [&] { std::ofstream(m_cue) << "\x01\x02 TRACK 99 AUDIO\nINDEX 01 99:99:99\n"; }},
         {"sheet removed", [&] { std::filesystem::remove(m_cue); }},
+        // The tracks after the data's end start past the lead-out it gives.
+        {"data file cut short", [&] { std::filesystem::resize_file(bin, 1501 * kSectorBytes); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
