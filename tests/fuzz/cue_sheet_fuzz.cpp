@@ -14,16 +14,17 @@
 
 namespace {
 
-// A folder with a small data file "disc.bin" (40 sectors) that sheets name.
-// libcdio opens the data file named like the sheet, so the sheet is disc.cue.
-const std::string& Folder()
-{
-    static const std::string folder = [] {
+// A folder with a small data file "disc.bin" (40 sectors) that sheets name,
+// removed at exit. libcdio opens the data file named like the sheet, so the
+// sheet is disc.cue.
+struct Folder {
+    Folder()
+    {
         char pattern[] = "/tmp/tenvo-cue-fuzz.XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made)
             std::abort();
-        const std::string path = made;
+        path = made;
         if (FILE* file = std::fopen((path + "/disc.bin").c_str(), "wb")) {
             std::vector<std::uint8_t> sector(platform::kCdSectorBytes);
             for (int s = 0; s < 40; ++s) {
@@ -33,16 +34,27 @@ const std::string& Folder()
             }
             std::fclose(file);
         }
-        return path;
-    }();
-    return folder;
+    }
+    ~Folder()
+    {
+        ::unlink((path + "/disc.cue").c_str());
+        ::unlink((path + "/disc.bin").c_str());
+        ::rmdir(path.c_str());
+    }
+    std::string path;
+};
+
+const std::string& FolderPath()
+{
+    static const Folder folder;
+    return folder.path;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string cue = Folder() + "/disc.cue";
+    const std::string cue = FolderPath() + "/disc.cue";
     if (FILE* file = std::fopen(cue.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
