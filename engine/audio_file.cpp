@@ -164,7 +164,8 @@ void CDaxAudioFile::SeekFraction(float fraction)
     if (duration <= 0)
         duration = m_stream.LengthByReading();
     const double share = std::isfinite(fraction) ? std::clamp(static_cast<double>(fraction), 0.0, 1.0) : 0.0;
-    const auto time = static_cast<std::int64_t>(std::trunc(static_cast<double>(duration) * share));
+    // (Far inside what an int64 holds, so the conversion is defined.)
+    const auto time = static_cast<std::int64_t>(std::min(std::trunc(static_cast<double>(duration) * share), 9e18));
     m_stream.Seek(time);
     // The position is that of the frame the stream was sought to, from the
     // exact length (not the whole seconds of the total bytes).

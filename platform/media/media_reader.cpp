@@ -185,13 +185,13 @@ struct MediaReader::State {
         if (size <= 0)
             return units;
         const AVCodecParameters& par = *format->streams[streamIndex]->codecpar;
-        std::int64_t bytesPerSecond = kMinBytesPerSecond;
+        __int128 bytesPerSecond = kMinBytesPerSecond;
         const int bits = av_get_bits_per_sample(par.codec_id);
         if (bits > 0) {
             // A codec of constant bit rate (PCM, most ADPCM): half its rate
             // still leaves room for any honest header.
-            bytesPerSecond = std::max<std::int64_t>(
-                bytesPerSecond, static_cast<std::int64_t>(bits) * std::max(1, par.ch_layout.nb_channels) *
+            bytesPerSecond = std::max<__int128>(
+                bytesPerSecond, static_cast<__int128>(bits) * std::max(1, par.ch_layout.nb_channels) *
                                     std::max(1, par.sample_rate) / 16);
         }
         const std::int64_t most = Saturate(static_cast<__int128>(size) * kUnitsPerSecond / bytesPerSecond +
