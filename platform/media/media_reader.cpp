@@ -35,6 +35,10 @@ constexpr std::int64_t kUnitsPerSecond = 10000000;  // 100 ns
 // beyond what the file holds at this rate is not believed.
 constexpr std::int64_t kMinBytesPerSecond = 8;
 
+// More than any codec holds in one packet (Monkey's Audio's longest frames
+// hold under 7 s).
+constexpr std::int64_t kMaxPacketSeconds = 10;
+
 std::int64_t Saturate(__int128 v)
 {
     if (v > INT64_MAX)
@@ -491,16 +495,20 @@ std::int64_t MediaReader::LengthByReading()
         return s.readLength;
     s.lengthRead = true;
     const AVStream* stream = s.format->streams[s.streamIndex];
-    // From the start, so that packets without timestamps still add up; a
-    // stream that cannot go back is measured from where it is.
+    // From the start, so that the packets' own lengths add up to the whole.
     if (avformat_seek_file(s.format, -1, INT64_MIN, 0, 0, 0) < 0)
         av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD);
-    std::int64_t end = INT64_MIN;
+    // A packet claiming more than any codec puts in one is forged (the
+    // demuxer takes the last Ogg packet's length from its page's granule
+    // position, say) and adds nothing.
+    const std::int64_t longest = Rescale(kMaxPacketSeconds, stream->time_base.den, stream->time_base.num);
     std::int64_t sum = 0;
+    std::int64_t end = INT64_MIN;
     s.StartBudget();
     while (av_read_frame(s.format, s.packet) >= 0) {
         if (s.packet->stream_index == s.streamIndex) {
-            const std::int64_t length = std::max<std::int64_t>(s.packet->duration, 0);
+            const std::int64_t length =
+                s.packet->duration > 0 && s.packet->duration <= longest ? s.packet->duration : 0;
             sum = Saturate(static_cast<__int128>(sum) + length);
             const std::int64_t at = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
             if (at != AV_NOPTS_VALUE)
@@ -510,13 +518,12 @@ std::int64_t MediaReader::LengthByReading()
     }
     if (!s.StopBudget())
         return 0;
-    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    std::int64_t length = 0;
-    if (end != INT64_MIN)
+    // The timestamps serve only a stream whose packets tell no lengths.
+    std::int64_t length = s.Plausible(ToUnits(sum, stream->time_base));
+    if (length == 0 && end != INT64_MIN) {
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         length = s.Plausible(ToUnits(Saturate(static_cast<__int128>(end) - start), stream->time_base));
-    // Timestamps that make no sense (forged, say) leave the packets' own lengths.
-    if (length == 0)
-        length = s.Plausible(ToUnits(sum, stream->time_base));
+    }
     s.readLength = length;
     return length;
 }
