@@ -74,11 +74,12 @@ TEST(OwnedThread, RunFlagStopBoundAndRetiredThreads)
         platform::ThreadPriority::Normal, &runFlag, [&] { ++wakes; }));
     EXPECT_EQ(runFlag.load(), 1);
     EXPECT_TRUE(owner.Running());
+    ASSERT_TRUE(platform::PumpUntil([&] { return flagSeenByBody.load() != -1; }, 5s));
+    EXPECT_EQ(flagSeenByBody.load(), 1);
     // A start while one runs is refused: callers stop first.
     EXPECT_FALSE(owner.Start(f.Body()));
 
     EXPECT_EQ(owner.Stop(), StopOutcome::Ended);
-    EXPECT_EQ(flagSeenByBody.load(), 1);
     EXPECT_EQ(runFlag.load(), 0);
     EXPECT_GE(wakes, 1);
     EXPECT_FALSE(owner.AnyAlive());
