@@ -70,8 +70,12 @@ public:
     bool Running() const;
     // Some thread of this owner, current or retired, has not returned.
     bool AnyAlive() const;
-    // The current start's thread, for priority and suspension; null when none.
+    // The current start's thread, for priority and suspension; null when none
+    // (a thread stopped or reported ended is retired, no longer current).
     Thread* Current() const;
+    // The owner reads as a pointer to that thread: if (reader) reader->Resume().
+    explicit operator bool() const { return Current() != nullptr; }
+    Thread* operator->() const { return Current(); }
     // How many starts were taken.
     std::uint64_t Starts() const;
 
