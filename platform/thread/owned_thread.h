@@ -4,7 +4,8 @@
 // while serving messages, and keep a thread that would not end in time
 // retired (still owned, joined later) instead of losing it.
 //
-// A wait serves messages through the pump the owner is given, so a handler
+// An owner is used from one thread (the user-interface thread). A wait
+// serves messages through the pump the owner is given, so a handler
 // run by it may reach the same owner again. That is safe:
 //  - a nested stop waits for the same thread;
 //  - a nested start is taken only once every earlier thread has ended, so
