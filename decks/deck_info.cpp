@@ -1,7 +1,7 @@
 #include "decks/deck_info.h"
 
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
+#include "core/app_globals.h"
+#include "core/messages.h"
 #include "platform/controls/button_view.h"
 #include "platform/controls/led_strip_view.h"
 #include "platform/controls/slide_view.h"

@@ -3,12 +3,12 @@
 // shutdown and the close all finish, and the windows go only once the wait
 // is over, so nothing touches a freed deck or reader.
 
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
 #include "decks/play_list.h"
 #include "engine/disc_rings.h"
 #include "frame/root_dialog.h"
-#include "mixers/messages.h"
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/thread/owned_thread.h"
