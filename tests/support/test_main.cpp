@@ -1,3 +1,5 @@
+#include "platform/thread/realtime_guard.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -13,11 +15,14 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 // Every test runs with a Qt application, so window and timer code works
-// without a display unless a test asks for one.
+// without a display unless a test asks for one, and with the real-time guard
+// armed.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // A render that reaches code forbidden on the audio thread fails its test.
+    platform::SetRealtimeViolationHandler(&platform::AbortOnRealtimeViolation);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
