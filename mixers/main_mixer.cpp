@@ -8,7 +8,8 @@
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
-#include "mixers/window_view.h"
+#include "ui/graph_setup.h"
+#include "ui/layout_view.h"
 
 #include <QWidget>
 
@@ -35,6 +36,53 @@ CDaxMainMixer::CDaxMainMixer()
     balance.GetAxis().SetMinMax(-1.0, 1.0);
     crossFader.GetAxis().SetMinMax(-1.0, 1.0);
     crossFader.SetValue(-1.0);
+    curveSelector.GetAxis().SetMinMax(-1.0, 1.0);
+    curveSelector.SetValue(-1.0);
+    autoPanSpeed.GetAxis().SetMinMax(0.0, 2.0);
+    cpuUsage.GetAxis().SetMinMax(0.0, 100.0);
+    cpuUsage.SetFillVisible(true);
+    cpuUsage.Pointer(1).SetMode(CNiPointer::Mode::Indicator);
+    static const int kRmsIds[2][9] = {{1138, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157},
+                                      {1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 1166}};
+    static const int kBeatIds[2][12] = {{1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132, 1133, 1134, 1135, 1136},
+                                        {1137, 1139, 1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149}};
+    for (int d = 0; d < 2; ++d) {
+        for (int i = 0; i < 9; ++i)
+            rmsLights[d][i].SetId(kRmsIds[d][i]);
+        for (int i = 0; i < 12; ++i)
+            beatLights[d][i].SetId(kBeatIds[d][i]);
+    }
+    for (CNiButton* light : {&beatLight[0], &beatLight[1], &cpuLight}) {
+        light->SetLook(CNiButton::Look::Light);
+        light->SetAction(CNiButton::Action::Indicator);
+    }
+    for (int d = 0; d < 2; ++d) {
+        for (CNiButton& b : rmsLights[d]) {
+            b.SetLook(CNiButton::Look::Light);
+            b.SetAction(CNiButton::Action::Indicator);
+        }
+        for (CNiButton& b : beatLights[d]) {
+            b.SetLook(CNiButton::Look::Light);
+            b.SetAction(CNiButton::Action::Indicator);
+        }
+        frameRateText[d].SetLook(CNiButton::Look::Label);
+        graphType[d].SetStateTexts("Bars");
+    }
+    showDeckA.SetStateTexts("Deck A");
+    showDeckB.SetStateTexts("Deck B");
+    showPhones.SetStateTexts("Phones");
+    show3DGraph.SetStateTexts("3D");
+    showConfigure.SetStateTexts("Options");
+    autoPan.SetStateTexts("Auto Pan");
+    metersButton[0].SetStateTexts("Meters");
+    metersButton[1].SetStateTexts("Meters");
+    cpuLight.SetStateTexts("CPU");
+    splitButton.SetStateTexts("2");
+    homeButton.SetStateTexts("Home");
+    endButton.SetStateTexts("End");
+    resolutionButton.SetStateTexts("Hi");
+    for (CNiButton* b : {&graphType[0], &graphType[1], &splitButton, &homeButton, &endButton, &resolutionButton})
+        b->SetAction(CNiButton::Action::Indicator);
 
     for (CNiSlide& s : deckLevel) {
         s.ValueChanged.Connect([this](int pointer, double) {
@@ -55,18 +103,10 @@ CDaxMainMixer::CDaxMainMixer()
         m_mainEngine->SetBalanceB(static_cast<float>(b));
     });
     crossFader.ValueChanged.Connect([this](int pointer, double) {
-        if (pointer != 1)
-            return;
-        // While the fader is dragged the refill path feeds one block at most.
-        KillTimer(1);
-        SetTimer(1, 200);
-        m_crossFaderMoving = 1;
-        ApplyCrossFader();
+        if (pointer == 1)
+            OnCrossFaderChanged();
     });
-    showPhones.ValueChanged.Connect([this](bool on) {
-        if (m_phones)
-            m_phones->Show(on);
-    });
+    ConnectWindowControls();
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
     overloadLight.SetLook(CNiButton::Look::Light);
     overloadLight.SetAction(CNiButton::Action::Indicator);
@@ -76,6 +116,28 @@ CDaxMainMixer::CDaxMainMixer()
     overloadLight.ValueChanged.Connect([this](bool) { OnOverloadLightChanged(); });
     for (CNiButton& b : rmsText)
         b.SetStateTexts("0.0");
+}
+
+std::vector<platform::Control*> CDaxMainMixer::All()
+{
+    std::vector<platform::Control*> all = {
+        &deckLevel[0],     &balance,         &deckLevel[1],       &volume,          &crossFader,
+        &showDeckA,        &showDeckB,       &metersButton[0],    &metersButton[1], &rmsText[0],
+        &rmsText[1],       &referenceCurves[0], &referenceCurves[1], &referenceCurves[2], &curvePlot,
+        &autoPanSpeed,     &showPhones,      &splitButton,        &graphType[0],    &graphType[1],
+        &show3DGraph,      &showConfigure};
+    for (int d = 0; d < 2; ++d)
+        for (CNiButton& b : rmsLights[d])
+            all.push_back(&b);
+    for (int d = 0; d < 2; ++d)
+        for (CNiButton& b : beatLights[d])
+            all.push_back(&b);
+    for (platform::Control* c : std::initializer_list<platform::Control*>{
+             &homeButton, &endButton, &graphs[0], &graphs[1], &resolutionButton, &cpuLight, &cpuUsage,
+             &beatLight[0], &beatLight[1], &autoPan, &frameRateText[0], &frameRateText[1], &curveSelector,
+             &overloadLight})
+        all.push_back(c);
+    return all;
 }
 
 CDaxMainMixer::~CDaxMainMixer()
@@ -103,6 +165,8 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
     }
     m_driveChosen[0] = m_driveChosen[1] = -1;
     m_configure.SetUpToolTips(Handle());
+    InitWindowControls();
+    m_initialised = 1;
 }
 
 void CDaxMainMixer::SetCdDriveNames(std::vector<std::string> names)
@@ -784,6 +848,9 @@ platform::LRESULT CDaxMainMixer::OnAppTitleBars(platform::WPARAM wParam, platfor
     for (CDaxHubDeck* deck : m_decks)
         if (deck)
             deck->ShowFrames(wParam == 1);
+    // The 3D graph's frame comes with its window.
+    if (m_phones)
+        m_phones->ShowFrame(wParam == 1);
     return 0;
 }
 
@@ -864,22 +931,18 @@ void CDaxMainMixer::OnTimer(platform::UINT id)
         break;
     }
     default:
+        OnWindowTimer(id);
         break;
     }
 }
 
 void CDaxMainMixer::Show(bool on)
 {
-    if (!m_view)
-        m_view = CreateWindowView("Main Mixer", {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader,
-                                                 &showDeckA, &showDeckB, &showPhones, &showConfigure,
-                                                 &show3DGraph, &metersButton[0], &metersButton[1],
-                                                 &overloadLight},
-                                   [this] { OnCancel(); });
-    ShowWindowView(m_view.get(), on);
+    EnsureView();
+    ui::ShowLayoutView(m_view.get(), on);
     if (on && m_focusPending) {
         m_focusPending = false;
-        FocusWindowView(m_view.get());
+        ui::FocusLayoutView(m_view.get());
     }
 }
 
@@ -903,7 +966,7 @@ void CDaxMainMixer::RequestShutdown() { platform::SendMessage(g_hRootDlg, WM_APP
 void CDaxMainMixer::TakeKeyboardFocus()
 {
     if (m_view && m_view->isVisible())
-        FocusWindowView(m_view.get());
+        ui::FocusLayoutView(m_view.get());
     else
         m_focusPending = true;
 }
