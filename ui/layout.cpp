@@ -274,6 +274,25 @@ void CDaxLayout::CalculateLayout(const LayoutRect& reference)
     }
 }
 
+bool CDaxLayout::OverlapsPlaced(int index, const LayoutRect& r, const LayoutRect& before) const
+{
+    const auto meet = [](const LayoutRect& a, const LayoutRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return false;
+    // The controls before index are where they end up, the later ones still
+    // in their cells.
+    for (int j = 0; j < m_count; ++j) {
+        if (j == index || !m_components[j].shown)
+            continue;
+        const LayoutRect& o = j < index ? m_final[j] : m_components[j].placed;
+        if (o.Width() > 0 && o.Height() > 0 && meet(r, o) && !meet(before, o))
+            return true;
+    }
+    return false;
+}
+
 bool CDaxLayout::InVerticalGroup(const Component& c) const
 {
     return c.inGroup && c.group >= 0 && c.group < m_groupCount && m_groups[c.group].vertical;
@@ -326,17 +345,19 @@ void CDaxLayout::RepositionAll(const LayoutRect& window)
     int H = window.Height() - 2 * metrics.frameHeight - m_margins[1] - m_margins[3];
     if (m_hasCaption)
         H -= m_captionHeight;
-    const float fw = static_cast<float>(W);
-    const float fh = static_cast<float>(H);
+    // Products in double: in float, a cell's end and its neighbour's start
+    // can round to opposite sides of a pixel and overlap by one.
+    const double fw = W;
+    const double fh = H;
 
     for (int i = 0; i < m_count; ++i) {
         Component& c = m_components[i];
-        const float rw = c.widthRatio;
-        const float rh = c.heightRatio;
+        const double rw = c.widthRatio;
+        const double rh = c.heightRatio;
         int pw = Trunc(fw * rw * c.w) - c.insetRight - c.insetLeft;
         int ph = Trunc(fh * rh * c.h) - c.insetBottom - c.insetTop;
-        int px = Trunc(fw * c.x) - Trunc(-0.5f * (1.0f - rw) * fw * c.w) + m_margins[0] + c.insetLeft;
-        int py = Trunc(fh * c.y) - Trunc(-0.5f * (1.0f - rh) * fh * c.h) + m_margins[1] + c.insetTop;
+        int px = Trunc(fw * c.x) - Trunc(-0.5 * (1.0 - rw) * fw * c.w) + m_margins[0] + c.insetLeft;
+        int py = Trunc(fh * c.y) - Trunc(-0.5 * (1.0 - rh) * fh * c.h) + m_margins[1] + c.insetTop;
 
         if (c.fontScaled && c.control) {
             // A zero reference size (an empty cell, a window without a
@@ -385,36 +406,69 @@ void CDaxLayout::RepositionAll(const LayoutRect& window)
         }
 
         c.placed = LayoutRect{px, py, px + pw, py + ph};
+    }
 
-        // Close one-pixel slits against the controls placed before.
+    // Second pass, once every cell is known: slits, then the controls.
+    for (int i = 0; i < m_count; ++i) {
+        Component& c = m_components[i];
+        int px = c.placed.left, py = c.placed.top;
+        int pw = c.placed.Width(), ph = c.placed.Height();
+
+        // Close one-pixel slits against the controls placed before. Only a
+        // control beside this one counts (its span on the other axis meets
+        // this one's), and a closing that would make this control overlap
+        // one already placed is not made: edges that merely line up with a
+        // control elsewhere in the window must not push neighbours together.
+        const LayoutRect before{px, py, px + pw, py + ph};
+        int vy = py, vh = ph;
         bool grewDown = false;
-        for (int j = 0; j < i && !grewDown; ++j)
-            grewDown = m_components[j].placed.top - 1 == py + ph;
+        for (int j = 0; j < i && !grewDown; ++j) {
+            const LayoutRect& o = m_components[j].placed;
+            grewDown = o.left < px + pw && px < o.right && o.top - 1 == py + ph;
+        }
         if (grewDown) {
-            ++ph;
+            ++vh;
         } else {
             for (int j = 0; j < i; ++j) {
-                if (m_components[j].placed.bottom + 1 == py) {
-                    --py;
-                    ++ph;
+                const LayoutRect& o = m_components[j].placed;
+                if (o.left < px + pw && px < o.right && o.bottom + 1 == py) {
+                    --vy;
+                    ++vh;
                     break;
                 }
             }
         }
+        if (OverlapsPlaced(i, LayoutRect{px, vy, px + pw, vy + vh}, before)) {
+            vy = py;
+            vh = ph;
+        }
+        py = vy;
+        ph = vh;
+        int hx = px, hw = pw;
         bool grewLeft = false;
-        for (int j = 0; j < i && !grewLeft; ++j)
-            grewLeft = m_components[j].placed.right + 1 == px;
+        for (int j = 0; j < i && !grewLeft; ++j) {
+            const LayoutRect& o = m_components[j].placed;
+            grewLeft = o.top < py + ph && py < o.bottom && o.right + 1 == px;
+        }
         if (grewLeft) {
-            --px;
-            ++pw;
+            --hx;
+            ++hw;
         } else {
             for (int j = 0; j < i; ++j) {
-                if (m_components[j].placed.left - 1 == px + pw) {
-                    ++pw;
+                const LayoutRect& o = m_components[j].placed;
+                if (o.top < py + ph && py < o.bottom && o.left - 1 == px + pw) {
+                    ++hw;
                     break;
                 }
             }
         }
+        if (OverlapsPlaced(i, LayoutRect{hx, py, hx + hw, py + ph}, before)) {
+            hx = px;
+            hw = pw;
+        }
+        px = hx;
+        pw = hw;
+        m_final[i] = c.shown ? LayoutRect{px, py, px + pw, py + ph} : LayoutRect{};
 
         if (!c.control)
             continue;

@@ -4,7 +4,7 @@
 // and three texts (help-page title and description, tool-tip name). On every
 // size change RepositionAll places the controls in pixels, scales the fonts
 // of text controls, stretches neighbours of fixed-height controls and closes
-// one-pixel slits between neighbours. Fonts are given for the window's
+// one-pixel slits between neighbours (never making two controls overlap). Fonts are given for the window's
 // default size on a 1280 x 1024 screen (the reference size).
 //
 // All conversions from float to pixels truncate towards zero. RepositionAll
@@ -153,6 +153,8 @@ private:
     Component* Append(platform::Control* control, float x, float y, float w, float h);
     void ResolveOverlaps(int index, int axis);
     bool InVerticalGroup(const Component& c) const;
+    // Whether r meets another shown control that before did not.
+    bool OverlapsPlaced(int index, const LayoutRect& r, const LayoutRect& before) const;
 
     int m_count = 0;
     int m_groupCount = 0;
@@ -164,4 +166,6 @@ private:
     LayoutRect m_windowRect;
     Component m_components[kMaxComponents];
     Group m_groups[kMaxGroups];
+    // Where the last layout put each shown control (after slit closing).
+    LayoutRect m_final[kMaxComponents];
 };
