@@ -143,6 +143,8 @@ void CDaxHeadphonesMixer::SetUpWindow(platform::HWND mainMixer)
     add(crossFader, 0.3f, 0.7f, 0.7f, 0.15f, "Headphones Cross Fader:",
         "Adjust the relative levels of Deck A and Deck B on the headphones output.", "headphones X fader");
     m_layout.CalculateLayout(kDialogId);
+    for (int d = 0; d < 2; ++d)
+        m_graphPair.SetDeckEnabled(d, true);
 
     CDaxSettings settings;
     deckLevel[0].SetValue(settings.GetPhonesDeckLevel(0));

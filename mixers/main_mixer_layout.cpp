@@ -284,6 +284,9 @@ void CDaxMainMixer::SetUpToolTipsAndLayout(int small)
     }
     m_layout.CalculateLayout(kDialogId);
     m_layout.ToolTips().Activate(g_toolTipsOn.load() != 0);
+    // The graphs' looks for the types on their buttons.
+    for (int d = 0; d < 2; ++d)
+        m_graphPair.SetDeckEnabled(d, m_graphPair.IsDeckEnabled(d));
     ApplyWindowLayout();
     m_layoutBusy = 0;
     for (int d = 0; d < 2; ++d)
@@ -482,10 +485,11 @@ void CDaxMainMixer::OnShowPhones(bool on)
     if (!m_phones)
         return;
     if (on) {
+        // Shown after the 3D graph, it goes below it.
         m_phones->SetStackingNumber(0);
         if (show3DGraph.Value()) {
-            m_3dGraphNumber = 1;
-            PlaceGraph();
+            m_phones->SetStackingNumber(1);
+            PlacePhones();
         }
         m_phones->Show(true);
         return;

@@ -103,6 +103,15 @@ void CDaxMainMixer::InitWindowControls()
     }
     curvePlot.XAxis().SetMinMax(0.0, 98.0);
     curvePlot.YAxis().SetMinMax(0.0, 1.01);
+    // The curve as the engine holds it until the stored selector value comes.
+    PlotCrossFaderCurve();
+    // Small plots: the curves alone, without scales.
+    for (CNiGraph* g : {&referenceCurves[0], &referenceCurves[1], &referenceCurves[2], &curvePlot}) {
+        for (CNiAxis* axis : {&g->XAxis(), &g->YAxis()}) {
+            axis->SetLabelsVisible(false);
+            axis->SetTicksVisible(false);
+        }
+    }
     for (int i = 0; i < 3; ++i) {
         referenceCurves[i].Plot(1).SetColor(DeckColor2(0));
         referenceCurves[i].Plot(2).SetColor(DeckColor2(1));
