@@ -2,7 +2,15 @@
 // insets and ratios), alternating between two window sizes so every control
 // really moves: its time and the heap allocations it makes (none expected).
 // The controls are plain models; a view attached to them is Qt's cost.
+//
+// The main mixer's full re-layout on a resize, with its views shown (as a
+// user dragging the window edge): the window moves to a new size, its size
+// handler lays out all 78 controls and Qt moves their widgets; then Qt's
+// pending events (the repaint) are served.
 
+#include "engine/notification_waiters.h"
+#include "mixers/headphones_mixer.h"
+#include "mixers/main_mixer.h"
 #include "platform/controls/ni_controls.h"
 #include "platform/window/screen_metrics.h"
 #include "tests/support/alloc_counter.h"
@@ -11,6 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <memory>
@@ -74,5 +86,37 @@ void BM_RepositionAll100(benchmark::State& state)
     platform::ResetScreenMetrics();
 }
 BENCHMARK(BM_RepositionAll100)->Unit(benchmark::kMicrosecond);
+
+void BM_MainMixerRelayoutOnResize(benchmark::State& state)
+{
+    App();
+    platform::SetScreenMetrics(platform::ScreenMetrics{});
+    {
+        CDaxHeadphonesMixer phones;
+        CDaxMainMixer mixer;
+        phones.SetUpWindow(mixer.Handle());
+        mixer.Init(nullptr, nullptr, &phones);
+        mixer.SetUpToolTipsAndLayout(0);
+        mixer.Show(true);
+        QCoreApplication::processEvents();
+        int step = 0;
+        double layoutSeconds = 0.0;
+        for (auto _ : state) {
+            // A drag: the window grows by a few pixels at a time.
+            const int grow = step % 60;
+            const auto start = std::chrono::steady_clock::now();
+            mixer.SetWindowRect(LayoutRect{100, 50, 560 + 3 * grow, 500 + 2 * grow});
+            layoutSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            QCoreApplication::processEvents();
+            ++step;
+        }
+        state.counters["resize_and_layout_ms"] = 1000.0 * layoutSeconds / static_cast<double>(step);
+        state.counters["components"] = mixer.Layout().Count();
+        mixer.KillAllTimers();
+    }
+    StopAllNotificationWaiters(std::chrono::milliseconds(2000));
+    platform::ResetScreenMetrics();
+}
+BENCHMARK(BM_MainMixerRelayoutOnResize)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -438,7 +438,7 @@ void CDaxLayout::RepositionAll(const LayoutRect& window)
                 }
             }
         }
-        if (OverlapsPlaced(i, LayoutRect{px, vy, px + pw, vy + vh}, before)) {
+        if (vh != ph && OverlapsPlaced(i, LayoutRect{px, vy, px + pw, vy + vh}, before)) {
             vy = py;
             vh = ph;
         }
@@ -462,7 +462,7 @@ void CDaxLayout::RepositionAll(const LayoutRect& window)
                 }
             }
         }
-        if (OverlapsPlaced(i, LayoutRect{hx, py, hx + hw, py + ph}, before)) {
+        if (hw != pw && OverlapsPlaced(i, LayoutRect{hx, py, hx + hw, py + ph}, before)) {
             hx = px;
             hw = pw;
         }
