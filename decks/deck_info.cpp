@@ -16,9 +16,9 @@ CDaxDeckInfo::Controls::Controls()
 
 std::vector<platform::Control*> CDaxDeckInfo::Controls::All()
 {
-    return {&reverseLeds,  &forwardLeds,   &reverseFilled, &forwardFilled,   &backwardRead,   &backwardWrite,
-            &forwardRead,  &forwardWrite,  &distance,      &meters,          &backwardReadLed, &forwardReadLed,
-            &spare[0],     &spare[1],      &spare[2],      &spare[3],        &spare[4],       &unused};
+    return {&reverseLeds, &forwardLeds, &reverseFilled, &forwardFilled, &backwardRead, &backwardWrite,
+            &forwardRead, &forwardWrite, &distance, &meters, &backwardReadLed, &forwardReadLed, &spare[0],
+            &spare[1], &spare[2], &spare[3], &spare[4], &unused};
 }
 
 CDaxDeckInfo::CDaxDeckInfo() : m_controls(std::make_unique<Controls>())

@@ -30,9 +30,9 @@ CDaxMainMixerControls::CDaxMainMixerControls()
 
 std::vector<platform::Control*> CDaxMainMixerControls::All()
 {
-    return {&deckLevel[0], &deckLevel[1],    &volume,          &balance,     &crossFader, &showDeckA,
-            &showDeckB,    &showPhones,      &showConfigure,   &show3DGraph, &metersButton[0],
-            &metersButton[1], &overloadLight, &graphs[0],      &graphs[1],   &rmsText[0], &rmsText[1]};
+    return {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader, &showDeckA, &showDeckB, &showPhones,
+            &showConfigure, &show3DGraph, &metersButton[0], &metersButton[1], &overloadLight, &graphs[0],
+            &graphs[1], &rmsText[0], &rmsText[1]};
 }
 
 CDaxMainMixer::CDaxMainMixer()
