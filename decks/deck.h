@@ -4,7 +4,19 @@
 // buffers. It mixes nothing: it tells the main mixer what to do by messages,
 // and the main mixer calls the operations below directly. Embeds filter banks
 // and per-slot buffers: create it with new.
+//
+// The deck keeps its state and dispatches its messages and timers; its jobs
+// are classes of their own working on that state (transport, loading and
+// chaining, reader control, graphs data, and the file or CD source the deck
+// plays from), and many operations below forward to them.
 
+#include "decks/cd_source.h"
+#include "decks/deck_controls.h"
+#include "decks/deck_graphs.h"
+#include "decks/deck_loader.h"
+#include "decks/deck_readers.h"
+#include "decks/deck_transport.h"
+#include "decks/file_source.h"
 #include "decks/transport_buttons.h"
 #include "decks/turntable.h"
 #include "engine/block.h"
@@ -58,9 +70,9 @@ public:
     // destination untouched), 2 the deck is not loaded.
     std::int32_t GetNextBlock(std::int32_t slot, void* destination);
     // Backward buffer play and write cursors, bytes.
-    void SetPlayPositions(std::int32_t play, std::int32_t write);
+    void SetPlayPositions(std::int32_t play, std::int32_t write) { m_loader.SetPlayPositions(play, write); }
     // Forward buffer play and write cursors after a refill, bytes.
-    void OnBlockPlayed(std::int32_t play, std::int32_t write);
+    void OnBlockPlayed(std::int32_t play, std::int32_t write) { m_loader.OnBlockPlayed(play, write); }
     std::int32_t GetBufferedBlockCount() const;
     void UpdateTurntablePointer();
     void SetTurntablePhaseFromBytes(std::int32_t bytes);
@@ -72,13 +84,13 @@ public:
     void UpdateTempo();
     void SelectCdDrive(std::int32_t drive);
     std::string GetCdDriveName() const;
-    void StopIfRunning();
+    void StopIfRunning() { m_transportControl.StopIfRunning(); }
     void SetIntegerEqOn();
     void SetIntegerEqOff();
-    void SetGraphNumberType(bool floats, bool ints);
+    void SetGraphNumberType(bool floats, bool ints) { m_graphs.SetGraphNumberType(floats, ints); }
     void RefreshDeckInfo();
-    double GetGraphRangePointer1() const;
-    double GetGraphRangePointer2() const;
+    double GetGraphRangePointer1() const { return m_graphs.GetGraphRangePointer1(); }
+    double GetGraphRangePointer2() const { return m_graphs.GetGraphRangePointer2(); }
     // The deck graphs come with the deck window's full set-up.
     void ResetGraphs() {}
     void UpdateGraphs(int) {}
@@ -97,50 +109,50 @@ public:
     platform::ComboBox& DriveChooser();
 
     // ---- transport ----
-    void OnEjectMouseDown(int button);
-    void OnStartStopMouseDown(int button);
-    void OnNeedleButton(int button);
-    void OnTurntableDirection(bool reverseOn);
-    void OnSeekButtonValueChanged(bool on);
-    void OnPreviousTrackMouseDown(int button);
-    void OnNextTrackMouseDown(int button);
-    void OnTrackProgressMouseDown(int button);
-    void OnTrackProgressMouseUp(int button);
-    void OnTrackProgressValueChanged(double value);
-    void PressStartStopButton();
-    void PressNeedleButton();
-    void PressEjectButton();
-    void PressNextTrackButton();
-    void PressPreviousTrackButton();
-    void PressFastForward();
-    void PressRewind();
-    void PressReverse();
-    void ReleaseFastForward();
-    void ReleaseRewind();
-    void ReleaseReverse();
-    void LiftNeedleIfDown();
-    void StopDeck();
-    void SetPositionFraction(double fraction);
+    void OnEjectMouseDown(int button) { m_transportControl.OnEjectMouseDown(button); }
+    void OnStartStopMouseDown(int button) { m_transportControl.OnStartStopMouseDown(button); }
+    void OnNeedleButton(int button) { m_transportControl.OnNeedleButton(button); }
+    void OnTurntableDirection(bool reverseOn) { m_transportControl.OnTurntableDirection(reverseOn); }
+    void OnSeekButtonValueChanged(bool on) { m_transportControl.OnSeekButtonValueChanged(on); }
+    void OnPreviousTrackMouseDown(int button) { m_transportControl.OnPreviousTrackMouseDown(button); }
+    void OnNextTrackMouseDown(int button) { m_transportControl.OnNextTrackMouseDown(button); }
+    void OnTrackProgressMouseDown(int button) { m_transportControl.OnTrackProgressMouseDown(button); }
+    void OnTrackProgressMouseUp(int button) { m_transportControl.OnTrackProgressMouseUp(button); }
+    void OnTrackProgressValueChanged(double value) { m_transportControl.OnTrackProgressValueChanged(value); }
+    void PressStartStopButton() { m_transportControl.PressStartStopButton(); }
+    void PressNeedleButton() { m_transportControl.PressNeedleButton(); }
+    void PressEjectButton() { m_transportControl.PressEjectButton(); }
+    void PressNextTrackButton() { m_transportControl.PressNextTrackButton(); }
+    void PressPreviousTrackButton() { m_transportControl.PressPreviousTrackButton(); }
+    void PressFastForward() { m_transportControl.PressFastForward(); }
+    void PressRewind() { m_transportControl.PressRewind(); }
+    void PressReverse() { m_transportControl.PressReverse(); }
+    void ReleaseFastForward() { m_transportControl.ReleaseFastForward(); }
+    void ReleaseRewind() { m_transportControl.ReleaseRewind(); }
+    void ReleaseReverse() { m_transportControl.ReleaseReverse(); }
+    void LiftNeedleIfDown() { m_transportControl.LiftNeedleIfDown(); }
+    void StopDeck() { m_transportControl.StopDeck(); }
+    void SetPositionFraction(double fraction) { m_transportControl.SetPositionFraction(fraction); }
     // Moves the progress slide by one second of the track (timer 10).
-    void StepTrackProgress();
+    void StepTrackProgress() { m_transportControl.StepTrackProgress(); }
 
     // ---- loading, chaining, end of track ----
     // Opens the play list's current item: 0 loaded, -1 failed.
-    std::int32_t LoadCurrentTrack();
-    void LoadFirstTrackAndStart();
-    void ClearChainedTrack();
+    std::int32_t LoadCurrentTrack() { return m_loader.LoadCurrentTrack(); }
+    void LoadFirstTrackAndStart() { m_loader.LoadFirstTrackAndStart(); }
+    void ClearChainedTrack() { m_loader.ClearChainedTrack(); }
     // A file ended in the decoder: opens the next entry behind it (1) or not (0).
-    std::int32_t OnEndOfSource();
+    std::int32_t OnEndOfSource() { return m_loader.OnEndOfSource(); }
     void ResetControls();
     double GetPosition() const { return m_position; }
     bool IsEndReached() const { return m_endReached != 0; }
     void SetTrackTitle(const std::string& text) { SetTitle(text); }
 
     // ---- disc-buffer threads ----
-    void StartReaderThread();
-    void StopReaderThread();
-    void StartPrefetchThread();
-    void StopPrefetchThread();
+    void StartReaderThread() { m_readers.StartReaderThread(); }
+    void StopReaderThread() { m_readers.StopReaderThread(); }
+    void StartPrefetchThread() { m_readers.StartPrefetchThread(); }
+    void StopPrefetchThread() { m_readers.StopPrefetchThread(); }
     bool IsReaderRunning() const { return m_reader != nullptr; }
     bool IsPrefetchRunning() const { return m_prefetch && m_prefetch->Running(); }
     // Readers started since the deck was made; stale notices carry an older one.
@@ -160,29 +172,7 @@ public:
     void OnForwardToMain(int flag);
 
     // The controls these operations touch, by dialog id.
-    struct Controls {
-        Controls();
-        CNiButton eject{1021}, startStop{1022}, needle{1023}, direction{1024};
-        CNiButton rewind{1025}, fastForward{1026}, previous{1027}, next{1028};
-        CNiSlide progress{1075};
-        CNiButton title{1103};
-        CNiButton trackCounter{1104};
-        CNiButton discBufferLight{1105};
-        CNiButton timeDisplay{1113};
-        CNiButton readErrorLight{1106};
-        CNiButton freshDataLight{1109};
-        CNiButton tempoLabel{1112};
-        CNiButton modeButton{1074};
-        platform::ComboBox driveChooser{1069};
-        platform::ComboBox effectChooser{1061};
-        CNiSlide effectSlide1{1059}, effectSlide2{1060};
-        CNiSlide tempo{1058};
-        CNiSlide spindle{1094};
-        CNiSlide balance{1063};
-        CNiSlide graphRange{1098};
-        CNiKnob knob2D{1072}, knob3D{1073};
-        CNiButton platterMode{1090};
-    };
+    using Controls = CDaxDeckControls;
     Controls& GetControls() { return *m_controls; }
     // A plain Qt view of the controls, so the deck can be shown.
     QWidget* CreateView(QWidget* parent = nullptr);
@@ -236,34 +226,45 @@ public:
     SlotGraphData graphData[kOutputSlots] = {};
 
 private:
+    // The deck's jobs work on its state.
+    friend class CDaxDeckTransport;
+    friend class CDaxDeckLoader;
+    friend class CDaxDeckReaders;
+    friend class CDaxDeckGraphs;
+    friend class CDaxFileSource;
+    friend class CDaxCdSource;
+
+    // The source the deck plays from, as the deck mode chooses.
+    CDaxDeckSource& Source();
+    const CDaxDeckSource& Source() const;
+
     bool NeedleDown() const;
     bool NeedleButtonEnabled() const;
     void SetCaptions(CNiButton& button, const char* text);
-    // The transport actions without the busy check (used inside the deck).
-    void DoStartStop();
-    void DoNeedle();
-    void Reposition();
-    bool OpenFileInDecoder(const std::string& path);
-    void OnEndOfTrack();
-    void UpdateTrackProgress();
-    double GetPlayTimeSeconds() const;
+    void DoStartStop() { m_transportControl.DoStartStop(); }
+    void DoNeedle() { m_transportControl.DoNeedle(); }
+    void Reposition() { m_transportControl.Reposition(); }
+    bool OpenFileInDecoder(const std::string& path) { return m_loader.OpenFileInDecoder(path); }
+    void OnEndOfTrack() { m_loader.OnEndOfTrack(); }
+    void UpdateTrackProgress() { m_loader.UpdateTrackProgress(); }
+    double GetPlayTimeSeconds() const { return m_loader.GetPlayTimeSeconds(); }
     std::int32_t SourceRate() const;
-    void RefreshTrackText();
-    void OnPlayListPosition();
-    std::int32_t OnLoadAndStart();
-    void OnBufferPrimed(std::int32_t generation);
-    void OnReaderThreadEnded(std::int32_t generation);
-    void StopReaderImpl();
-    void JoinRetiredReaders();
-    // Stops the prefetch thread and waits for it to end, serving its sends.
-    void EndPrefetchThread();
+    void RefreshTrackText() { m_loader.RefreshTrackText(); }
+    void OnPlayListPosition() { m_loader.OnPlayListPosition(); }
+    std::int32_t OnLoadAndStart() { return m_loader.OnLoadAndStart(); }
+    void OnBufferPrimed(std::int32_t generation) { m_readers.OnBufferPrimed(generation); }
+    void OnReaderThreadEnded(std::int32_t generation) { m_readers.OnReaderThreadEnded(generation); }
+    void StopReaderImpl() { m_readers.StopReaderImpl(); }
+    void JoinRetiredReaders() { m_readers.JoinRetiredReaders(); }
+    void EndPrefetchThread() { m_readers.EndPrefetchThread(); }
     void OnTimerTick(platform::UINT id);
+    void KillAllTimers();
     void Connect();
     bool PlatterTurning() const;
     // Transport and loading are refused while a stop or the shutdown runs.
     bool Busy() const { return m_stopping || m_shuttingDown; }
     void SetTitle(const std::string& text);
-    void SwitchChainedTrack();
+    void SwitchChainedTrack() { m_loader.SwitchChainedTrack(); }
 
     template <class Bank, class Sample>
     void StoreGraphData(std::int32_t slot, Bank (&banks)[2], Sample* const (&channels)[2]);
@@ -303,4 +304,11 @@ private:
     bool m_shuttingDown = false;
     // A play list load that arrived during a stop, run when the stop is done.
     bool m_loadPending = false;
+
+    CDaxDeckTransport m_transportControl{*this};
+    CDaxDeckLoader m_loader{*this};
+    CDaxDeckReaders m_readers{*this};
+    CDaxDeckGraphs m_graphs{*this};
+    CDaxFileSource m_fileSource{*this};
+    CDaxCdSource m_cdSource{*this};
 };
