@@ -58,115 +58,94 @@ struct ControlTemplate {
     // Modifiers for the rows of a table.
     constexpr ControlTemplate At(int row, int column, int rowSpan = 1, int columnSpan = 1) const
     {
-        ControlTemplate t = *this;
-        t.cell = GridCell{row, column, rowSpan, columnSpan};
-        t.inView = true;
-        return t;
+        return With([&](ControlTemplate& t) {
+            t.cell = GridCell{row, column, rowSpan, columnSpan};
+            t.inView = true;
+        });
     }
     // In a column view, in table order.
     constexpr ControlTemplate Shown() const
     {
-        ControlTemplate t = *this;
-        t.inView = true;
-        return t;
+        return With([](ControlTemplate& t) { t.inView = true; });
     }
     constexpr ControlTemplate Acting(Action a) const
     {
-        ControlTemplate t = *this;
-        t.hasAction = true;
-        t.action = a;
-        return t;
+        return With([&](ControlTemplate& t) {
+            t.hasAction = true;
+            t.action = a;
+        });
     }
     constexpr ControlTemplate Value(double v) const
     {
-        ControlTemplate t = *this;
-        t.hasValue = true;
-        t.value = v;
-        return t;
+        return With([&](ControlTemplate& t) {
+            t.hasValue = true;
+            t.value = v;
+        });
     }
     constexpr ControlTemplate Pointers(int n, int indicator = 0) const
     {
-        ControlTemplate t = *this;
-        t.count = n;
-        t.indicatorPointer = indicator;
-        return t;
+        return With([&](ControlTemplate& t) {
+            t.count = n;
+            t.indicatorPointer = indicator;
+        });
     }
     constexpr ControlTemplate PointerColor(platform::Color c) const
     {
-        ControlTemplate t = *this;
-        t.hasPointerColor = true;
-        t.pointerColor = c;
-        return t;
+        return With([&](ControlTemplate& t) {
+            t.hasPointerColor = true;
+            t.pointerColor = c;
+        });
     }
     constexpr ControlTemplate Hidden() const
     {
-        ControlTemplate t = *this;
-        t.visible = false;
-        return t;
+        return With([](ControlTemplate& t) { t.visible = false; });
     }
     constexpr ControlTemplate Disabled() const
     {
+        return With([](ControlTemplate& t) { t.enabled = false; });
+    }
+
+private:
+    template <class F> constexpr ControlTemplate With(F change) const
+    {
         ControlTemplate t = *this;
-        t.enabled = false;
+        change(t);
         return t;
     }
 };
 
-constexpr ControlTemplate Button(int id, const char* caption = nullptr, const char* captionOn = nullptr)
+// The rows of a table, one maker per kind.
+constexpr ControlTemplate Row(int id, ControlKind kind, const char* caption = nullptr, const char* captionOn = nullptr)
 {
     ControlTemplate t;
     t.id = id;
-    t.kind = ControlKind::Button;
+    t.kind = kind;
     t.caption = caption;
     t.captionOn = captionOn;
     return t;
 }
-constexpr ControlTemplate Light(int id)
+constexpr ControlTemplate Button(int id, const char* caption = nullptr, const char* captionOn = nullptr)
 {
-    ControlTemplate t = Button(id);
-    t.kind = ControlKind::Light;
-    return t;
+    return Row(id, ControlKind::Button, caption, captionOn);
 }
-constexpr ControlTemplate Label(int id, const char* caption)
+constexpr ControlTemplate Light(int id) { return Row(id, ControlKind::Light); }
+constexpr ControlTemplate Label(int id, const char* caption) { return Row(id, ControlKind::Label, caption); }
+constexpr ControlTemplate Slide(int id, double axisMin = 0.0, double axisMax = 0.0, ControlKind kind = ControlKind::Slide)
 {
-    ControlTemplate t = Button(id, caption);
-    t.kind = ControlKind::Label;
-    return t;
-}
-constexpr ControlTemplate Slide(int id, double axisMin = 0.0, double axisMax = 0.0)
-{
-    ControlTemplate t;
-    t.id = id;
-    t.kind = ControlKind::Slide;
+    ControlTemplate t = Row(id, kind);
     t.axisMin = axisMin;
     t.axisMax = axisMax;
     return t;
 }
 constexpr ControlTemplate Knob(int id, double axisMin = 0.0, double axisMax = 0.0)
 {
-    ControlTemplate t = Slide(id, axisMin, axisMax);
-    t.kind = ControlKind::Knob;
-    return t;
+    return Slide(id, axisMin, axisMax, ControlKind::Knob);
 }
-constexpr ControlTemplate Graph(int id)
-{
-    ControlTemplate t;
-    t.id = id;
-    t.kind = ControlKind::Graph;
-    return t;
-}
-constexpr ControlTemplate ComboBox(int id)
-{
-    ControlTemplate t;
-    t.id = id;
-    t.kind = ControlKind::ComboBox;
-    return t;
-}
+constexpr ControlTemplate Graph(int id) { return Row(id, ControlKind::Graph); }
+constexpr ControlTemplate ComboBox(int id) { return Row(id, ControlKind::ComboBox); }
 constexpr ControlTemplate LedStrip(int id, int lights)
 {
-    ControlTemplate t;
-    t.id = id;
-    t.kind = ControlKind::LedStrip;
+    ControlTemplate t = Row(id, ControlKind::LedStrip);
     t.count = lights;
     return t;
 }
