@@ -2,7 +2,7 @@
 // to the ffmpeg command decoding the same file to raw 16-bit PCM (the whole
 // subprocess timed).
 
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
 #include "engine/audio_file.h"
 #include "tests/engine/media_fixtures.h"
 

@@ -3,12 +3,12 @@
 // on. Reports the 99th percentile of the handler's time as a fraction of the
 // 26.7 ms block period.
 
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "engine/mixer_engine.h"
-#include "frame/app_globals.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
-#include "mixers/messages.h"
 #include "platform/sound/offline_sound_output.h"
 #include "tests/mixers/hub_fakes.h"
 

@@ -1,12 +1,13 @@
 #include "decks/deck.h"
 
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck_ids.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/audio_file.h"
 #include "engine/disc_rings.h"
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,7 +42,7 @@ CDaxDeck::~CDaxDeck()
 // ---------------------------------------------------------------- set-up
 
 void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
-                        CDaxEqualizer* eq, CDaxPlayList* playList)
+                        CDaxDeckEqualizer* eq, CDaxPlayList* playList)
 {
     deckIndex = deck;
     // Deck A dark green and green, deck B olive and yellow.

@@ -34,7 +34,7 @@
 #include <vector>
 
 class CDaxDeckInfo;
-class CDaxEqualizer;
+class CDaxDeckEqualizer;
 class CDaxPlayList;
 class QWidget;
 
@@ -57,7 +57,7 @@ public:
     CNiColor GetColor1() const { return deckColour1; }
     CNiColor GetColor2() const { return deckColour2; }
     void InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
-                  CDaxEqualizer* eq, CDaxPlayList* playList);
+                  CDaxDeckEqualizer* eq, CDaxPlayList* playList);
     void Shutdown();
 
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam,
@@ -178,7 +178,7 @@ public:
     QWidget* CreateView(QWidget* parent = nullptr);
 
     // Tool windows, not owned.
-    CDaxEqualizer* equalizer = nullptr;
+    CDaxDeckEqualizer* equalizer = nullptr;
     CDaxDeckInfo* deckInfo = nullptr;
 
     std::int32_t deckIndex = 0;

@@ -2,10 +2,11 @@
 
 #include "decks/deck.h"
 #include "decks/deck_ids.h"
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
-#include "mixers/messages.h"
+#include "engine/audio_file.h"
+#include "core/messages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "decks/deck_readers.h"
 
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
 #include "engine/disc_rings.h"
 #include "engine/reader_thread.h"
 #include "engine/prefetch_thread.h"
-#include "mixers/messages.h"
+#include "core/messages.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,9 @@
 
 #include "decks/deck.h"
 #include "decks/deck_ids.h"
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
 #include "decks/play_list.h"
+#include "engine/audio_file.h"
 
 std::int32_t CDaxFileSource::SampleRate() const { return g_deckDecoder[m_deck.deckIndex].GetSampleRate(); }
 

@@ -1,6 +1,6 @@
 #include "decks/play_list.h"
 
-#include "mixers/messages.h"
+#include "core/messages.h"
 
 CDaxPlayList::CDaxPlayList() = default;
 

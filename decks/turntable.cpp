@@ -1,8 +1,8 @@
 #include "decks/turntable.h"
 
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "engine/block.h"
-#include "mixers/messages.h"
 
 #include <cmath>
 

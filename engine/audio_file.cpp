@@ -2,8 +2,8 @@
 
 #include "platform/system/drive_type.h"
 
-#include "decks/deck_globals.h"
-#include "mixers/messages.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "platform/window/dialogs.h"
 
 #include <algorithm>
@@ -211,3 +211,5 @@ std::int32_t CDaxAudioFile::GetBitsPerSample() const
     std::lock_guard lock(m_lock);
     return m_bitsPerSample;
 }
+
+CDaxAudioFile g_deckDecoder[2];

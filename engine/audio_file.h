@@ -72,3 +72,6 @@ private:
     std::int64_t m_frames = 0;
     std::int64_t m_totalBytes = 0;
 };
+
+// Each deck's file decoder, for the whole run.
+extern CDaxAudioFile g_deckDecoder[2];

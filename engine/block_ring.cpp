@@ -1,6 +1,6 @@
 #include "engine/block_ring.h"
 
-#include "frame/app_globals.h"
+#include "core/app_globals.h"
 #include "platform/dsp/vector_ops.h"
 
 #include <algorithm>

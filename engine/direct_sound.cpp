@@ -1,7 +1,7 @@
 #include "engine/direct_sound.h"
 
+#include "core/app_globals.h"
 #include "engine/fade_in_out.h"
-#include "frame/app_globals.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "engine/notification_waiters.h"
 
-#include "decks/deck_globals.h"
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 
 #include <memory>
 

@@ -1,9 +1,10 @@
 #include "engine/prefetch_thread.h"
 
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
+#include "engine/audio_file.h"
 #include "engine/disc_rings.h"
 #include "engine/reader_thread.h"
-#include "mixers/messages.h"
 
 std::uint32_t PrefetchThreadProc(platform::ThreadContext& context, const std::int32_t* deckIndex)
 {

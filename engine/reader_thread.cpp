@@ -1,8 +1,9 @@
 #include "engine/reader_thread.h"
 
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
+#include "engine/audio_file.h"
 #include "engine/disc_rings.h"
-#include "mixers/messages.h"
 
 std::int32_t ReadDeckSourceBlock(int deck, void* destination, bool& endOfData)
 {

@@ -1,9 +1,9 @@
 #include "frame/startup_threads.h"
 
-#include "decks/deck_globals.h"
-#include "frame/app_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "frame/keyboard.h"
-#include "mixers/messages.h"
 #include "platform/window/window.h"
 
 #include <chrono>

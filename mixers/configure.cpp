@@ -1,9 +1,9 @@
 #include "mixers/configure.h"
 
-#include "decks/deck_globals.h"
-#include "frame/app_globals.h"
-#include "frame/settings.h"
-#include "mixers/messages.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
+#include "core/settings.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
 

@@ -2,6 +2,7 @@
 
 #include "decks/deck.h"
 #include "decks/deck_info.h"
+#include "mixers/equalizer.h"
 
 std::int32_t CDaxDeckLink::GetNextBlock(std::int32_t slot, void* destination)
 {
@@ -25,7 +26,8 @@ double CDaxDeckLink::GetStartPhase() { return m_deck->Turntable().GetStartPhase(
 bool CDaxDeckLink::IsLoopHeld() { return m_deck->IsLoopHeld(); }
 void CDaxDeckLink::SetIntegerEqOn() { m_deck->SetIntegerEqOn(); }
 void CDaxDeckLink::SetIntegerEqOff() { m_deck->SetIntegerEqOff(); }
-CDaxEqualizer* CDaxDeckLink::Equalizer() { return m_deck->equalizer; }
+// The deck holds its equalizer window through the narrower per-block interface.
+CDaxEqualizer* CDaxDeckLink::Equalizer() { return static_cast<CDaxEqualizer*>(m_deck->equalizer); }
 void CDaxDeckLink::SetGraphNumberType(int doubles, int integers)
 {
     m_deck->SetGraphNumberType(doubles != 0, integers != 0);

@@ -1,7 +1,7 @@
 #include "mixers/equalizer.h"
 
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
+#include "core/app_globals.h"
+#include "core/messages.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
 

@@ -3,6 +3,7 @@
 // 16-bit and a float one per channel, run every block the deck delivers while
 // its on button is on.
 
+#include "decks/deck_equalizer.h"
 #include "engine/filter_bank.h"
 #include "engine/filter_bank_f.h"
 #include "platform/controls/ni_controls.h"
@@ -25,7 +26,7 @@ struct CDaxEqualizerControls {
                                       CNiSlide(1045), CNiSlide(1046), CNiSlide(1047), CNiSlide(1048)};
 };
 
-class CDaxEqualizer : public CDaxEqualizerControls {
+class CDaxEqualizer : public CDaxDeckEqualizer, public CDaxEqualizerControls {
 public:
     using Controls = CDaxEqualizerControls;
     static constexpr int kDialogId = 137;
@@ -48,15 +49,16 @@ public:
     // Read directly by the deck's per-block source.
     std::int32_t mode = 1;
 
-    bool IsOn() const { return m_on; }
+    bool IsOn() const override { return m_on; }
+    std::int32_t Mode() const override { return mode; }
     void SetOnButton(bool on) { m_on = on; }
     void SetAntiClipButton(bool on) { m_antiClip = on; }
 
     // Filters both channels (1176 samples each) through the banks of the
     // number type, in place when writeBack, and updates the clip light and
     // the band gain pointers while anti-clip is on.
-    void ShowLevels16(std::int16_t* left, std::int16_t* right, bool writeBack);
-    void ShowLevelsFloat(float* left, float* right, bool writeBack);
+    void ShowLevels16(std::int16_t* left, std::int16_t* right, bool writeBack) override;
+    void ShowLevelsFloat(float* left, float* right, bool writeBack) override;
 
     bool IsClipLightOn() const { return m_clipLight; }
     // The gain the anti-clip rule currently applies to a band (second pointer

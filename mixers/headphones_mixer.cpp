@@ -1,7 +1,7 @@
 #include "mixers/headphones_mixer.h"
 
-#include "frame/app_globals.h"
-#include "frame/settings.h"
+#include "core/app_globals.h"
+#include "core/settings.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
 

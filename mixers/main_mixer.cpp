@@ -1,12 +1,13 @@
 #include "mixers/main_mixer.h"
 
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
+#include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
-#include "frame/app_globals.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
-#include "mixers/messages.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
 
@@ -378,262 +379,473 @@ void CDaxMainMixer::WindowClosed(int dialogId, int deck)
     }
 }
 
+// The application messages the window handles, each with its handler; any
+// other message is answered with 0.
+const CDaxMainMixer::MessageHandlerRow CDaxMainMixer::kMessageHandlers[] = {
+    {WM_APP_RECREATE_MAIN_OUTPUT, &CDaxMainMixer::OnAppReapplyMainDevice},
+    {WM_APP_EQ_NUMBER_TYPE, &CDaxMainMixer::OnAppEqNumberType},
+    {WM_APP_EQ_ENGINE, &CDaxMainMixer::OnAppEqType},
+    {WM_APP_GRAPH_NUMBER_TYPE, &CDaxMainMixer::OnAppGraphNumberType},
+    {WM_APP_DECK_BUFFER_SWAP, &CDaxMainMixer::OnApp6},
+    {WM_APP_WINDOW_CLOSED, &CDaxMainMixer::OnAppWindowClosed},
+    {WM_APP_OPEN_SECOND_BUFFER, &CDaxMainMixer::OnAppOpenDeckStream},
+    {WM_APP_DECK_RECONFIGURED, &CDaxMainMixer::OnAppDeckReconfigured},
+    {WM_APP_DECK_BALANCE, &CDaxMainMixer::OnAppDeckBalance},
+    {WM_APP_SELECT_CD_DRIVE, &CDaxMainMixer::OnAppSelectCdDrive},
+    {WM_APP_DECK_EFFECT, &CDaxMainMixer::OnAppDeckEffect},
+    {WM_APP_EFFECT_PARAMETER, &CDaxMainMixer::OnAppDeckEffectParameter},
+    {WM_APP_DECK_GRAPH_CURSOR, &CDaxMainMixer::OnAppDeckGraphRange},
+    {WM_APP_RELEASE_DECK_OUTPUT, &CDaxMainMixer::OnApp17},
+    {WM_APP_READER_PRIORITY, &CDaxMainMixer::OnAppThreadPriority},
+    {WM_APP_LATENCY_DISPLAY, &CDaxMainMixer::OnAppShowEqLatency},
+    {WM_APP_EQ_BAND_LEVEL, &CDaxMainMixer::OnAppEqBandGain},
+    {WM_APP_EQ_BAND_COUNT, &CDaxMainMixer::OnAppEqBandCount},
+    {WM_APP_EQ_ENABLE, &CDaxMainMixer::OnAppDirectSoundEq},
+    {WM_APP_GRAPH_DBLCLICK, &CDaxMainMixer::OnAppControlDblClick},
+    {WM_APP_OUTPUT_DEVICE, &CDaxMainMixer::OnAppOutputDevice},
+    {WM_APP_DECK_PLAY, &CDaxMainMixer::OnAppDeckStop},
+    {WM_APP_DECK_REVERSE_PLAY, &CDaxMainMixer::OnAppReverseStop},
+    {WM_APP_NEEDLE_DROPPED, &CDaxMainMixer::OnAppDeckStarted},
+    {WM_APP_REVERSE_STARTED, &CDaxMainMixer::OnAppReverseStarted},
+    {WM_APP_REFILL, &CDaxMainMixer::OnAppRefill},
+    {WM_APP_REVERSE_REFILL, &CDaxMainMixer::OnAppReverseRefill},
+    {WM_APP_SECOND_BUFFER_NOTIFY, &CDaxMainMixer::OnAppDeckEnded},
+    {WM_APP_PREFILL, &CDaxMainMixer::OnAppPrefill},
+    {WM_APP_FILL_CD_DRIVE_LIST, &CDaxMainMixer::OnAppFillCdDriveList},
+    {WM_APP_3D_SOUND_POSITION, &CDaxMainMixer::OnApp3DPosition},
+    {WM_APP_SET_DECK_POSITION, &CDaxMainMixer::OnApp50},
+    {WM_APP_CONTEXT_HELP_STYLE, &CDaxMainMixer::OnAppContextHelpStyle},
+    {WM_APP_TURNTABLE_SPEED, &CDaxMainMixer::OnAppForwardPosition},
+    {WM_APP_SET_DECK_FREQUENCY, &CDaxMainMixer::OnApp54},
+    {WM_APP_DECK_RATE, &CDaxMainMixer::OnAppDeckRate},
+    {WM_APP_TITLE_BARS, &CDaxMainMixer::OnAppTitleBars},
+    {WM_APP_SECOND_BUFFER_SEEK, &CDaxMainMixer::OnAppScratchSeek},
+    {WM_APP_NEEDLE_LIFTED, &CDaxMainMixer::OnAppDeckStopped},
+    {WM_APP_REVERSE_STOPPED, &CDaxMainMixer::OnAppStopReverseRefill},
+    {WM_APP_HEARTBEAT, &CDaxMainMixer::OnAppToggleOverloadLed},
+    {WM_APP_DECK_INFO_TICK, &CDaxMainMixer::OnAppRefreshDeckInfo},
+    {WM_APP_EQ_LATENCY_SHOWN, &CDaxMainMixer::OnAppDeckActivated},
+};
+
 platform::LRESULT CDaxMainMixer::OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam)
 {
-    const int d = DeckIndex(wParam);
+    for (const MessageHandlerRow& row : kMessageHandlers)
+        if (row.msg == msg)
+            return (this->*row.handler)(wParam, lParam);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppReapplyMainDevice(platform::WPARAM, platform::LPARAM)
+{
+    m_configure.OnMainDeviceChanged();
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppEqNumberType(platform::WPARAM wParam, platform::LPARAM lParam)
+{
     CDaxHubDeck* hubDeck = DeckOf(wParam);
-    switch (msg) {
-    case WM_APP_RECREATE_MAIN_OUTPUT:
-        m_configure.OnMainDeviceChanged();
-        break;
-    case WM_APP_EQ_NUMBER_TYPE:
-        if (hubDeck) {
-            if (lParam == 1)
-                hubDeck->SetIntegerEqOn();
-            else if (lParam == 0)
-                hubDeck->SetIntegerEqOff();
-        }
-        break;
-    case WM_APP_EQ_ENGINE:
-        if (hubDeck && hubDeck->Equalizer()) {
-            if (lParam == 1)
-                hubDeck->Equalizer()->SetOwnEqualizerMode();
-            else if (lParam == 0)
-                hubDeck->Equalizer()->SetDirectSoundMode();
-        }
-        break;
-    case WM_APP_GRAPH_NUMBER_TYPE:
-        if ((wParam == 1 && lParam == 0) || (wParam == 0 && lParam == 1)) {
-            g_graphNumberType = wParam == 1 ? 0 : 1;
-            for (CDaxHubDeck* deck : m_decks)
-                if (deck)
-                    deck->SetGraphNumberType(static_cast<int>(wParam), static_cast<int>(lParam));
-        }
-        break;
-    case WM_APP_DECK_BUFFER_SWAP:
-        if (IsDeck(wParam) && (lParam == 0 || lParam == 1))
-            BothOutputs([&](CDaxHubOutput& out) { out.SetDirection(d, static_cast<int>(lParam)); });
-        break;
-    case WM_APP_WINDOW_CLOSED:
-        WindowClosed(static_cast<int>(wParam), static_cast<int>(lParam));
-        break;
-    case WM_APP_OPEN_SECOND_BUFFER:
-        if (hubDeck)
-            OpenLoop(d, static_cast<int>(lParam));
-        break;
-    case WM_APP_DECK_RECONFIGURED:
-        if (hubDeck) {
-            const int rate = static_cast<int>(lParam);
-            m_main->CreateDeckBuffers(d, rate, true);
-            if (CDaxHubOutput* phones = PhonesOutput())
-                phones->CreateDeckBuffers(d, rate, false);
-            m_loopOpen[d] = false;
-            ApplyDeckEffect(d);
-            ApplyEffectParameters(d);
-            if (m_phones)
-                m_phones->ApplyCrossFader();
-            ApplyCrossFader();
-            const float pan = hubDeck->GetBalance();
-            BothOutputs([&](CDaxHubOutput& out) { out.SetPan(d, pan); });
-            if (CDaxHubOutput* phones = PhonesOutput())
-                phones->SetPan(d, m_phones->GetDeckBalance(d));
-            hubDeck->UpdateTempo();
-        }
-        break;
-    case WM_APP_DECK_BALANCE:
-        if (hubDeck) {
-            const float pan = hubDeck->GetBalance();
-            BothOutputs([&](CDaxHubOutput& out) { out.SetPan(d, pan); });
-        }
-        break;
-    case WM_APP_SELECT_CD_DRIVE:
-        if (IsDeck(wParam))
-            SelectCdDrive(d, static_cast<int>(lParam));
-        break;
-    case WM_APP_DECK_EFFECT:
-        if (hubDeck)
-            ApplyDeckEffect(d);
-        break;
-    case WM_APP_EFFECT_PARAMETER:
-        if (hubDeck) {
-            const int n = static_cast<int>(lParam);
-            const float value = (n == 1 || n == 2) ? hubDeck->GetEffectParameter(n) : 0.0f;
-            BothOutputs([&](CDaxHubOutput& out) { out.SetEffectParameter(d, n, value); });
-        }
-        break;
-    case WM_APP_DECK_GRAPH_CURSOR:
-        // The 3D graph takes the range cursors once it exists.
-        break;
-    case WM_APP_RELEASE_DECK_OUTPUT:
-        if (IsDeck(wParam))
-            BothOutputs([&](CDaxHubOutput& out) { out.ReleaseDeck(d); });
-        break;
-    case WM_APP_READER_PRIORITY:
-        if (g_graphsThread && g_graphsThread->Running())
-            g_graphsThread->SetPriority(lParam == 1 ? platform::ThreadPriority::Lowest
-                                                    : platform::ThreadPriority::Normal);
-        break;
-    case WM_APP_LATENCY_DISPLAY:
-        if (!m_configure.IsBusy()) {
-            for (int deck = 0; deck < 2; ++deck)
-                m_configure.ShowActualEqLatency(deck, lParam != 0 ? 1 : 0);
-        }
-        break;
-    case WM_APP_EQ_BAND_LEVEL: {
-        const int deck = DeckOfDeckBand(wParam);
-        const int band = BandOfDeckBand(wParam);
-        const float level = LParamToFloat(lParam);
-        if (deck == 0 || deck == 1)
-            BothOutputs([&](CDaxHubOutput& out) { out.SetBandGain(deck, band, level); });
-        break;
+    if (hubDeck) {
+        if (lParam == 1)
+            hubDeck->SetIntegerEqOn();
+        else if (lParam == 0)
+            hubDeck->SetIntegerEqOff();
     }
-    case WM_APP_EQ_BAND_COUNT:
-        if (IsDeck(wParam))
-            BothOutputs([&](CDaxHubOutput& out) { out.SetBandCount(d, static_cast<int>(lParam)); });
-        break;
-    case WM_APP_EQ_ENABLE:
-        if (hubDeck) {
-            if (lParam != 0) {
-                BothOutputs([&](CDaxHubOutput& out) { out.SetEffectChain(d, 1); });
-            } else {
-                BothOutputs([&](CDaxHubOutput& out) { out.SetEffectChain(d, 0); });
-                ApplyDeckEffect(d);
-            }
-            ApplyEffectParameters(d);
-        }
-        break;
-    case WM_APP_GRAPH_DBLCLICK:
-        platform::PostMessage(g_hRootDlg, msg, wParam, lParam);
-        break;
-    case WM_APP_OUTPUT_DEVICE:
-        OutputDevice(static_cast<int>(wParam), lParam != 0);
-        break;
-    case WM_APP_DECK_PLAY:
-        if (IsDeck(wParam)) {
-            if (lParam == 0)
-                BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
-            else
-                BothOutputs([&](CDaxHubOutput& out) { out.PlayForward(d); });
-        }
-        break;
-    case WM_APP_DECK_REVERSE_PLAY:
-        if (IsDeck(wParam)) {
-            if (lParam == 0)
-                BothOutputs([&](CDaxHubOutput& out) { out.FadeOutReverse(d); });
-            else
-                BothOutputs([&](CDaxHubOutput& out) { out.PlayReverse(d); });
-        }
-        break;
-    case WM_APP_NEEDLE_DROPPED:
-        if (IsDeck(wParam)) {
-            StartNotificationWaiter(WaiterKind::Refill, d, Handle());
-            BothOutputs([&](CDaxHubOutput& out) { out.PlayForward(d); });
-            platform::InterlockedExchange(g_deckPlaying[d], 1);
-            const bool live = g_deckPlaying[0] && g_deckPlaying[1] && metersButton[0].Value() &&
-                              metersButton[1].Value();
-            g_bothDecksLive = live ? 1 : 0;
-        }
-        break;
-    case WM_APP_REVERSE_STARTED:
-        if (IsDeck(wParam)) {
-            StartNotificationWaiter(WaiterKind::ReverseRefill, d, Handle());
-            BothOutputs([&](CDaxHubOutput& out) { out.PlayReverse(d); });
-        }
-        break;
-    case WM_APP_REFILL:
-        if (IsDeck(wParam))
-            Refill(d);
-        break;
-    case WM_APP_REVERSE_REFILL:
-        if (IsDeck(wParam))
-            ReverseRefill(d);
-        break;
-    case WM_APP_SECOND_BUFFER_NOTIFY:
-        if (IsDeck(wParam))
-            LoopEnded(d);
-        break;
-    case WM_APP_PREFILL:
-        if (hubDeck) {
-            BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
-            const int blocks = g_actualEqLatencyBlocks[d];
-            for (int i = 0; i < blocks; ++i)
-                FeedNextBlock(d);
-            hubDeck->EnablePlayControls();
-            if (g_deckSourceType[d] == 1)
-                hubDeck->EnableEject();
-        }
-        break;
-    case WM_APP_FILL_CD_DRIVE_LIST:
-        return FillCdDriveList(static_cast<int>(wParam));
-    case WM_APP_3D_SOUND_POSITION:
-        m_main->Set3DListenerPosition(ParamToFloat(wParam), LParamToFloat(lParam));
-        break;
-    case WM_APP_SET_DECK_POSITION:
-        if (IsDeck(wParam))
-            BothOutputs([&](CDaxHubOutput& out) { out.SetReverseBlockPosition(d, static_cast<int>(lParam)); });
-        break;
-    case WM_APP_CONTEXT_HELP_STYLE:
-        // Nothing sends it; title-bar styles have no meaning here.
-        break;
-    case WM_APP_TURNTABLE_SPEED:
-        if (IsDeck(wParam)) {
-            // A platter at a full turn (block 120) is back at block 0.
-            int block = static_cast<int>(lParam % kOutputSlots);
-            if (block < 0)
-                block += kOutputSlots;
-            BothOutputs([&](CDaxHubOutput& out) { out.SetForwardPosition(d, block); });
-        }
-        break;
-    case WM_APP_SET_DECK_FREQUENCY:
-        if (IsDeck(wParam))
-            BothOutputs([&](CDaxHubOutput& out) { out.SetReverseFrequency(d, static_cast<int>(lParam)); });
-        break;
-    case WM_APP_DECK_RATE:
-        if (IsDeck(wParam))
-            BothOutputs([&](CDaxHubOutput& out) { out.SetForwardFrequency(d, static_cast<int>(lParam)); });
-        break;
-    case WM_APP_TITLE_BARS:
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppEqType(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    if (hubDeck && hubDeck->Equalizer()) {
+        if (lParam == 1)
+            hubDeck->Equalizer()->SetOwnEqualizerMode();
+        else if (lParam == 0)
+            hubDeck->Equalizer()->SetDirectSoundMode();
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppGraphNumberType(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    if ((wParam == 1 && lParam == 0) || (wParam == 0 && lParam == 1)) {
+        g_graphNumberType = wParam == 1 ? 0 : 1;
         for (CDaxHubDeck* deck : m_decks)
             if (deck)
-                deck->ShowFrames(wParam == 1);
-        break;
-    case WM_APP_SECOND_BUFFER_SEEK:
-        if (hubDeck)
-            SeekLoop(d);
-        break;
-    case WM_APP_NEEDLE_LIFTED:
-        if (IsDeck(wParam)) {
-            platform::InterlockedExchange(g_deckPlaying[d], 0);
-            RequestNotificationWaiterStop(WaiterKind::Refill, d);
-            RequestNotificationWaiterStop(WaiterKind::EndOfDeck, d);
-            StopReverseRefill(d);
+                deck->SetGraphNumberType(static_cast<int>(wParam), static_cast<int>(lParam));
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnApp6(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam) && (lParam == 0 || lParam == 1))
+        BothOutputs([&](CDaxHubOutput& out) { out.SetDirection(d, static_cast<int>(lParam)); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppWindowClosed(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    WindowClosed(static_cast<int>(wParam), static_cast<int>(lParam));
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppOpenDeckStream(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck)
+        OpenLoop(d, static_cast<int>(lParam));
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckReconfigured(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck) {
+        const int rate = static_cast<int>(lParam);
+        m_main->CreateDeckBuffers(d, rate, true);
+        if (CDaxHubOutput* phones = PhonesOutput())
+            phones->CreateDeckBuffers(d, rate, false);
+        m_loopOpen[d] = false;
+        ApplyDeckEffect(d);
+        ApplyEffectParameters(d);
+        if (m_phones)
+            m_phones->ApplyCrossFader();
+        ApplyCrossFader();
+        const float pan = hubDeck->GetBalance();
+        BothOutputs([&](CDaxHubOutput& out) { out.SetPan(d, pan); });
+        if (CDaxHubOutput* phones = PhonesOutput())
+            phones->SetPan(d, m_phones->GetDeckBalance(d));
+        hubDeck->UpdateTempo();
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckBalance(platform::WPARAM wParam, platform::LPARAM)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck) {
+        const float pan = hubDeck->GetBalance();
+        BothOutputs([&](CDaxHubOutput& out) { out.SetPan(d, pan); });
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppSelectCdDrive(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        SelectCdDrive(d, static_cast<int>(lParam));
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckEffect(platform::WPARAM wParam, platform::LPARAM)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck)
+        ApplyDeckEffect(d);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckEffectParameter(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck) {
+        const int n = static_cast<int>(lParam);
+        const float value = (n == 1 || n == 2) ? hubDeck->GetEffectParameter(n) : 0.0f;
+        BothOutputs([&](CDaxHubOutput& out) { out.SetEffectParameter(d, n, value); });
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckGraphRange(platform::WPARAM, platform::LPARAM)
+{
+    // The 3D graph takes the range cursors once it exists.
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnApp17(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        BothOutputs([&](CDaxHubOutput& out) { out.ReleaseDeck(d); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppThreadPriority(platform::WPARAM, platform::LPARAM lParam)
+{
+    if (g_graphsThread && g_graphsThread->Running())
+        g_graphsThread->SetPriority(lParam == 1 ? platform::ThreadPriority::Lowest
+                                                : platform::ThreadPriority::Normal);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppShowEqLatency(platform::WPARAM, platform::LPARAM lParam)
+{
+    if (!m_configure.IsBusy()) {
+        for (int deck = 0; deck < 2; ++deck)
+            m_configure.ShowActualEqLatency(deck, lParam != 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppEqBandGain(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int deck = DeckOfDeckBand(wParam);
+    const int band = BandOfDeckBand(wParam);
+    const float level = LParamToFloat(lParam);
+    if (deck == 0 || deck == 1)
+        BothOutputs([&](CDaxHubOutput& out) { out.SetBandGain(deck, band, level); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppEqBandCount(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        BothOutputs([&](CDaxHubOutput& out) { out.SetBandCount(d, static_cast<int>(lParam)); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDirectSoundEq(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck) {
+        if (lParam != 0) {
+            BothOutputs([&](CDaxHubOutput& out) { out.SetEffectChain(d, 1); });
+        } else {
+            BothOutputs([&](CDaxHubOutput& out) { out.SetEffectChain(d, 0); });
+            ApplyDeckEffect(d);
+        }
+        ApplyEffectParameters(d);
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppControlDblClick(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    platform::PostMessage(g_hRootDlg, WM_APP_GRAPH_DBLCLICK, wParam, lParam);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppOutputDevice(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    OutputDevice(static_cast<int>(wParam), lParam != 0);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckStop(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam)) {
+        if (lParam == 0)
             BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
-            if (m_phones)
-                m_phones->ClearDeckGraph(d);
-            ResetDeckMeters(d);
-        }
-        break;
-    case WM_APP_REVERSE_STOPPED:
-        if (IsDeck(wParam))
-            StopReverseRefill(d);
-        break;
-    case WM_APP_HEARTBEAT:
-        overloadLight.SetValue(!overloadLight.Value());
-        break;
-    case WM_APP_DECK_INFO_TICK:
-        if (hubDeck)
-            hubDeck->RefreshDeckInfo();
-        break;
-    case WM_APP_EQ_LATENCY_SHOWN:
-        if (hubDeck && !m_configure.IsBusy()) {
-            if (lParam != 0)
-                m_configure.ShowEqLatency(d, 1);
-            else if (!hubDeck->IsLoopHeld())
-                m_configure.ShowEqLatency(d, 0);
-        }
-        break;
-    default:
-        break;
+        else
+            BothOutputs([&](CDaxHubOutput& out) { out.PlayForward(d); });
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppReverseStop(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam)) {
+        if (lParam == 0)
+            BothOutputs([&](CDaxHubOutput& out) { out.FadeOutReverse(d); });
+        else
+            BothOutputs([&](CDaxHubOutput& out) { out.PlayReverse(d); });
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckStarted(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam)) {
+        StartNotificationWaiter(WaiterKind::Refill, d, Handle());
+        BothOutputs([&](CDaxHubOutput& out) { out.PlayForward(d); });
+        platform::InterlockedExchange(g_deckPlaying[d], 1);
+        const bool live = g_deckPlaying[0] && g_deckPlaying[1] && metersButton[0].Value() &&
+                          metersButton[1].Value();
+        g_bothDecksLive = live ? 1 : 0;
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppReverseStarted(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam)) {
+        StartNotificationWaiter(WaiterKind::ReverseRefill, d, Handle());
+        BothOutputs([&](CDaxHubOutput& out) { out.PlayReverse(d); });
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppRefill(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        Refill(d);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppReverseRefill(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        ReverseRefill(d);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckEnded(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        LoopEnded(d);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppPrefill(platform::WPARAM wParam, platform::LPARAM)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck) {
+        BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
+        const int blocks = g_actualEqLatencyBlocks[d];
+        for (int i = 0; i < blocks; ++i)
+            FeedNextBlock(d);
+        hubDeck->EnablePlayControls();
+        if (g_deckSourceType[d] == 1)
+            hubDeck->EnableEject();
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppFillCdDriveList(platform::WPARAM wParam, platform::LPARAM)
+{
+    return FillCdDriveList(static_cast<int>(wParam));
+}
+
+platform::LRESULT CDaxMainMixer::OnApp3DPosition(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    m_main->Set3DListenerPosition(ParamToFloat(wParam), LParamToFloat(lParam));
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnApp50(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        BothOutputs([&](CDaxHubOutput& out) { out.SetReverseBlockPosition(d, static_cast<int>(lParam)); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppContextHelpStyle(platform::WPARAM, platform::LPARAM)
+{
+    // Nothing sends it; title-bar styles have no meaning here.
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppForwardPosition(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam)) {
+        // A platter at a full turn (block 120) is back at block 0.
+        int block = static_cast<int>(lParam % kOutputSlots);
+        if (block < 0)
+            block += kOutputSlots;
+        BothOutputs([&](CDaxHubOutput& out) { out.SetForwardPosition(d, block); });
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnApp54(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        BothOutputs([&](CDaxHubOutput& out) { out.SetReverseFrequency(d, static_cast<int>(lParam)); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckRate(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        BothOutputs([&](CDaxHubOutput& out) { out.SetForwardFrequency(d, static_cast<int>(lParam)); });
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppTitleBars(platform::WPARAM wParam, platform::LPARAM)
+{
+    for (CDaxHubDeck* deck : m_decks)
+        if (deck)
+            deck->ShowFrames(wParam == 1);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppScratchSeek(platform::WPARAM wParam, platform::LPARAM)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck)
+        SeekLoop(d);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckStopped(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam)) {
+        platform::InterlockedExchange(g_deckPlaying[d], 0);
+        RequestNotificationWaiterStop(WaiterKind::Refill, d);
+        RequestNotificationWaiterStop(WaiterKind::EndOfDeck, d);
+        StopReverseRefill(d);
+        BothOutputs([&](CDaxHubOutput& out) { out.StopDeck(d); });
+        if (m_phones)
+            m_phones->ClearDeckGraph(d);
+        ResetDeckMeters(d);
+    }
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppStopReverseRefill(platform::WPARAM wParam, platform::LPARAM)
+{
+    const int d = DeckIndex(wParam);
+    if (IsDeck(wParam))
+        StopReverseRefill(d);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppToggleOverloadLed(platform::WPARAM, platform::LPARAM)
+{
+    overloadLight.SetValue(!overloadLight.Value());
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppRefreshDeckInfo(platform::WPARAM wParam, platform::LPARAM)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    if (hubDeck)
+        hubDeck->RefreshDeckInfo();
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnAppDeckActivated(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    const int d = DeckIndex(wParam);
+    if (hubDeck && !m_configure.IsBusy()) {
+        if (lParam != 0)
+            m_configure.ShowEqLatency(d, 1);
+        else if (!hubDeck->IsLoopHeld())
+            m_configure.ShowEqLatency(d, 0);
     }
     return 0;
 }

@@ -111,6 +111,59 @@ private:
     void WindowClosed(int dialogId, int deck);
     double Now() const { return m_clock(); }
 
+    // The handler of each application message the window takes.
+    using MessageHandler = platform::LRESULT (CDaxMainMixer::*)(platform::WPARAM, platform::LPARAM);
+    struct MessageHandlerRow {
+        platform::UINT msg;
+        MessageHandler handler;
+    };
+    static const MessageHandlerRow kMessageHandlers[];
+    // OnApp6, OnApp17, OnApp50 and OnApp54 take the messages of those numbers,
+    // which nothing sends.
+    platform::LRESULT OnAppReapplyMainDevice(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppEqNumberType(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppEqType(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppGraphNumberType(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnApp6(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppWindowClosed(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppOpenDeckStream(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckReconfigured(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckBalance(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppSelectCdDrive(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckEffect(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckEffectParameter(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckGraphRange(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnApp17(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppThreadPriority(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppShowEqLatency(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppEqBandGain(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppEqBandCount(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDirectSoundEq(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppControlDblClick(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppOutputDevice(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckStop(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppReverseStop(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckStarted(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppReverseStarted(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppRefill(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppReverseRefill(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckEnded(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppPrefill(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppFillCdDriveList(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnApp3DPosition(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnApp50(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppContextHelpStyle(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppForwardPosition(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnApp54(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckRate(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppTitleBars(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppScratchSeek(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckStopped(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppStopReverseRefill(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppToggleOverloadLed(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppRefreshDeckInfo(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppDeckActivated(platform::WPARAM wParam, platform::LPARAM lParam);
+
     CDaxConfigure m_configure;
     std::unique_ptr<CDaxMixerEngine> m_mainEngine;
     CDaxEngineOutput m_mainEngineOutput{nullptr};

@@ -4,16 +4,19 @@
 // window's control models their starting state from these rows and lays out
 // the window's plain view; nothing here knows a window class.
 
-#include "platform/controls/button_control.h"
-#include "platform/controls/color.h"
-
-#include <cstdint>
 #include <span>
 
 namespace resources {
 
 // Light and Label are buttons with that look that the user cannot change.
 enum class ControlKind { Button, Light, Label, Slide, Knob, Graph, ComboBox, LedStrip };
+
+// How the user's mouse changes a button (as the button model has it).
+enum class ButtonAction { SwitchWhenPressed, SwitchWhenReleased, SwitchUntilReleased, Indicator };
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
 
 // How the plain view places a window's controls: in grid cells, or in one
 // column in table order (a control the program has already placed keeps its
@@ -28,7 +31,7 @@ struct GridCell {
 };
 
 struct ControlTemplate {
-    using Action = platform::ButtonControl::Action;
+    using Action = ButtonAction;
 
     int id = 0;
     ControlKind kind = ControlKind::Button;
@@ -49,7 +52,7 @@ struct ControlTemplate {
     // Slides and knobs: a pointer (from 1) only the program moves; 0 none.
     int indicatorPointer = 0;
     bool hasPointerColor = false;
-    platform::Color pointerColor{}; // colour of pointer 1
+    Rgb pointerColor{}; // colour of pointer 1
     bool visible = true;
     bool enabled = true;
     GridCell cell{};
@@ -89,7 +92,7 @@ struct ControlTemplate {
             t.indicatorPointer = indicator;
         });
     }
-    constexpr ControlTemplate PointerColor(platform::Color c) const
+    constexpr ControlTemplate PointerColor(Rgb c) const
     {
         return With([&](ControlTemplate& t) {
             t.hasPointerColor = true;

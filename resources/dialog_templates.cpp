@@ -8,7 +8,7 @@ namespace resources {
 namespace {
 
 using Action = ControlTemplate::Action;
-constexpr platform::Color kPointerGrey(100, 100, 100);
+constexpr Rgb kPointerGrey{100, 100, 100};
 
 // 130: the configuration window's device choosers and equalizer latencies.
 constexpr ControlTemplate kConfigure[] = {

@@ -41,6 +41,18 @@ platform::ControlKind ModelKind(ControlKind kind)
     return platform::ControlKind::Button;
 }
 
+platform::ButtonControl::Action ButtonActionOf(resources::ButtonAction action)
+{
+    using Action = platform::ButtonControl::Action;
+    switch (action) {
+    case resources::ButtonAction::SwitchWhenPressed: return Action::SwitchWhenPressed;
+    case resources::ButtonAction::SwitchWhenReleased: return Action::SwitchWhenReleased;
+    case resources::ButtonAction::SwitchUntilReleased: return Action::SwitchUntilReleased;
+    case resources::ButtonAction::Indicator: return Action::Indicator;
+    }
+    return Action::SwitchWhenPressed;
+}
+
 [[noreturn]] void Fail(const DialogTemplate& dialog, const std::string& what)
 {
     throw std::logic_error("dialog " + std::to_string(dialog.id) + ": " + what);
@@ -78,7 +90,7 @@ void ApplyButton(const ControlTemplate& row, platform::ButtonControl& b)
         b.SetAction(Action::Indicator);
     }
     if (row.hasAction)
-        b.SetAction(row.action);
+        b.SetAction(ButtonActionOf(row.action));
     if (row.caption) {
         b.SetStateTextA(row.caption);
         b.SetStateTextB(row.captionOn ? row.captionOn : row.caption);
@@ -96,7 +108,7 @@ void ApplyPointers(const ControlTemplate& row, platform::PointerControl& p)
     if (row.indicatorPointer > 0)
         p.Pointer(row.indicatorPointer).SetMode(platform::SlidePointer::Mode::Indicator);
     if (row.hasPointerColor)
-        p.Pointer(1).SetColor(row.pointerColor);
+        p.Pointer(1).SetColor(platform::Color(row.pointerColor.red, row.pointerColor.green, row.pointerColor.blue));
     if (row.hasValue)
         p.SetValue(row.value);
 }

@@ -1,13 +1,14 @@
 // The deck against a recording stand-in for the main mixer, with real files
 // decoded by a real reader thread.
 
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/audio_file.h"
 #include "engine/disc_rings.h"
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
 
 #include <gtest/gtest.h>
 

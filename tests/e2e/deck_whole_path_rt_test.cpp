@@ -4,13 +4,14 @@
 // window. Tone files made by sox go in through the play list, the deck's own
 // transport plays them, and both sinks' monitors are recorded.
 
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/audio_file.h"
 #include "engine/direct_sound.h"
 #include "engine/notification_waiters.h"
-#include "frame/app_globals.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"

@@ -2,12 +2,12 @@
 // blocks, paced by the real refill notifications, to the "Main" and
 // "Headphones" null sinks, and the sinks' monitors are recorded.
 
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "engine/notification_waiters.h"
-#include "frame/app_globals.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
-#include "mixers/messages.h"
 #include "platform/sound/sound_device.h"
 #include "tests/mixers/hub_fakes.h"
 #include "tests/support/sound_capture.h"

@@ -1,10 +1,10 @@
 #include "engine/audio_file.h"
 
-#include "decks/deck_globals.h"
-#include "mixers/messages.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "platform/window/scripted_dialogs.h"
-#include "tests/support/test_window.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
 

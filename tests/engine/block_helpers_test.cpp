@@ -1,8 +1,8 @@
+#include "core/app_globals.h"
 #include "engine/block_reverser.h"
 #include "engine/block_ring.h"
 #include "engine/fade_in_out.h"
 #include "engine/lfo.h"
-#include "frame/app_globals.h"
 
 #include <gtest/gtest.h>
 

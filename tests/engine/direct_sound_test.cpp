@@ -1,9 +1,9 @@
 // The output device on the offline output: volume and pan laws, the block
 // mirror, notifications, fades, loops and a device that fails.
+#include "core/app_globals.h"
 #include "engine/block_reverser.h"
 #include "engine/direct_sound.h"
 #include "engine/fade_in_out.h"
-#include "frame/app_globals.h"
 #include "platform/sound/offline_sound_output.h"
 
 #include <gtest/gtest.h>

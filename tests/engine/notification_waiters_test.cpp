@@ -1,8 +1,8 @@
 // The notification waiter threads against a main mixer window of the test.
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "engine/notification_waiters.h"
-#include "frame/app_globals.h"
-#include "mixers/messages.h"
 
 #include <gtest/gtest.h>
 

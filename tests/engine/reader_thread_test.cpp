@@ -2,11 +2,12 @@
 
 #include "engine/prefetch_thread.h"
 
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
+#include "engine/audio_file.h"
 #include "engine/disc_rings.h"
-#include "mixers/messages.h"
-#include "tests/support/alloc_counter.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>

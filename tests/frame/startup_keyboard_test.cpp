@@ -2,10 +2,10 @@
 // key events, the foreground rule, clearing on focus loss, the held-key list
 // and the poll thread that sends it to the root dialog.
 
-#include "frame/app_globals.h"
+#include "core/app_globals.h"
+#include "core/messages.h"
 #include "frame/keyboard.h"
 #include "frame/startup_threads.h"
-#include "mixers/messages.h"
 #include "platform/input/game_controller.h"
 #include "platform/input/keyboard_state.h"
 

@@ -1,17 +1,17 @@
 // Start-up of the root dialog: the order of its steps, the start values it
 // gives the shared state, the platform checks, the screen class and closing.
 
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
-#include "frame/app_globals.h"
 #include "frame/keyboard.h"
-#include "platform/input/keyboard_state.h"
 #include "frame/root_dialog.h"
 #include "frame/startup_log.h"
 #include "frame/startup_screen.h"
 #include "frame/startup_threads.h"
 #include "mixers/headphones_mixer.h"
-#include "mixers/messages.h"
+#include "platform/input/keyboard_state.h"
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/screen_metrics.h"

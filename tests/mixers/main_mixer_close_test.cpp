@@ -1,7 +1,7 @@
-#include "frame/app_globals.h"
+#include "core/app_globals.h"
+#include "core/messages.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
-#include "mixers/messages.h"
 #include "platform/window/window.h"
 #include "tests/support/test_window.h"
 

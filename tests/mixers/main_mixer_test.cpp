@@ -1,9 +1,9 @@
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
+#include "core/messages.h"
 #include "engine/notification_waiters.h"
-#include "frame/app_globals.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
-#include "mixers/messages.h"
 #include "platform/window/manual_timer_clock.h"
 #include "tests/mixers/hub_fakes.h"
 

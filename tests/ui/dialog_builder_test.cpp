@@ -15,7 +15,8 @@
 #include <vector>
 
 using namespace resources;
-using Action = platform::ButtonControl::Action;
+using Action = resources::ButtonAction;
+using ModelAction = platform::ButtonControl::Action;
 using Look = platform::ButtonControl::Look;
 
 namespace {
@@ -25,7 +26,7 @@ constexpr ControlTemplate kRows[] = {
     Button(1021, "fwd", "rev").Acting(Action::SwitchUntilReleased).At(0, 0),
     Light(1022).At(0, 1),
     Label(1103, "No Track").At(1, 0, 1, 2),
-    Slide(1058, -8.0, 8.0).Value(-1.0).PointerColor(platform::Color(100, 100, 100)).At(2, 0),
+    Slide(1058, -8.0, 8.0).Value(-1.0).PointerColor(Rgb{100, 100, 100}).At(2, 0),
     Knob(1073, 0.0, 1.0).Pointers(2, 2).Hidden().At(2, 1),
     LedStrip(1101, 170).At(3, 0, 1, 2),
     ComboBox(1069).Disabled(),
@@ -54,12 +55,12 @@ TEST(DialogBuilder, ControlsTakeTheirRowsStartingState)
 
     EXPECT_EQ(c.direction.StateTextA(), "fwd");
     EXPECT_EQ(c.direction.StateTextB(), "rev");
-    EXPECT_EQ(c.direction.GetAction(), Action::SwitchUntilReleased);
+    EXPECT_EQ(c.direction.GetAction(), ModelAction::SwitchUntilReleased);
     EXPECT_EQ(c.direction.GetLook(), Look::PushButton);
     EXPECT_EQ(c.light.GetLook(), Look::Light);
-    EXPECT_EQ(c.light.GetAction(), Action::Indicator);
+    EXPECT_EQ(c.light.GetAction(), ModelAction::Indicator);
     EXPECT_EQ(c.label.GetLook(), Look::Label);
-    EXPECT_EQ(c.label.GetAction(), Action::Indicator);
+    EXPECT_EQ(c.label.GetAction(), ModelAction::Indicator);
     EXPECT_EQ(c.label.Caption(), "No Track");
 
     EXPECT_DOUBLE_EQ(c.tempo.GetAxis().GetMinimum(), -8.0);

@@ -1,13 +1,13 @@
 // The deck's per-block source: the one place a deck hands a block to the
 // outputs, through the equalizer, measured for the meters and graphs.
 
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
 #include "decks/deck.h"
-#include "decks/deck_globals.h"
+#include "decks/deck_equalizer.h"
 #include "decks/deck_info.h"
 #include "engine/disc_rings.h"
 #include "engine/level_math.h"
-#include "frame/app_globals.h"
-#include "mixers/equalizer.h"
 #include "platform/dsp/vector_ops.h"
 
 #include <cmath>
@@ -99,7 +99,7 @@ std::int32_t CDaxDeck::GetNextBlock(std::int32_t s, void* destination)
     auto* out = static_cast<std::int16_t*>(destination);
     std::memcpy(out, source, kBlockBytes);
 
-    const bool eq = equalizer && equalizer->IsOn() && equalizer->mode == 1;
+    const bool eq = equalizer && equalizer->IsOn() && equalizer->Mode() == 1;
     const bool meters = g_deckDiscBufferLow[0].load() == 0 && g_deckDiscBufferLow[1].load() == 0 &&
                         g_deckOutputLow[0].load() == 0 && g_deckOutputLow[1].load() == 0 &&
                         g_deckMetersOff[d].load() == 0 && g_uiOverloaded.load() == 0;

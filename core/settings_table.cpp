@@ -1,4 +1,4 @@
-#include "frame/settings_table.h"
+#include "core/settings_table.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "frame/settings.h"
+#include "core/settings.h"
 
 #include "platform/registry/registry.h"
 

@@ -1,4 +1,4 @@
-#include "mixers/messages.h"
+#include "core/messages.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,25 @@ TEST(Messages, NumbersAndNames)
     }
     EXPECT_EQ(names.size(), 64u);
     EXPECT_STREQ(AppMessageName(WM_APP + 66), "");
+}
+
+// The table's rows carry how each message is sent and what its parameters are.
+TEST(Messages, TableRows)
+{
+    const std::set<std::string> kinds = {"S", "P", "P+", "S, P+", "-"};
+    for (const AppMessageInfo& row : kAppMessages) {
+        EXPECT_EQ(FindAppMessage(row.msg), &row) << row.name;
+        EXPECT_TRUE(kinds.count(row.kind)) << row.name << " " << row.kind;
+        EXPECT_STRNE(row.wParam, "") << row.name;
+        EXPECT_STRNE(row.lParam, "") << row.name;
+    }
+    EXPECT_EQ(FindAppMessage(WM_APP + 23), nullptr);
+    EXPECT_EQ(FindAppMessage(WM_APP + 66), nullptr);
+    const AppMessageInfo* refill = FindAppMessage(WM_APP_REFILL);
+    ASSERT_NE(refill, nullptr);
+    EXPECT_STREQ(refill->kind, "S");
+    EXPECT_STREQ(refill->wParam, "deck");
+    EXPECT_STREQ(FindAppMessage(WM_APP_EQ_BAND_LEVEL)->wParam, "deck x 65536 + band");
 }
 
 TEST(Messages, ParameterPacking)

@@ -2,7 +2,6 @@
 // Per-deck shared globals (index 0 = deck A, 1 = deck B). Flags and counters
 // shared with worker threads are atomic.
 
-#include "engine/audio_file.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
@@ -28,5 +27,3 @@ extern std::unique_ptr<platform::Event> ReverseRingWakeEvent[2];
 // Number of the deck's latest reader; the reader carries it in its notices,
 // so one from a reader that has since been stopped can be told apart.
 extern platform::Interlocked g_readerGeneration[2];
-// The deck's file decoder, for the whole run.
-extern CDaxAudioFile g_deckDecoder[2];

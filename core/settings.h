@@ -10,8 +10,8 @@
 // of the wrong kind, or is a float that is not finite counts as missing. The
 // store never throws; its troubles are reported by the store itself.
 
-#include "frame/default_placement.h"
-#include "frame/settings_table.h"
+#include "core/default_placement.h"
+#include "core/settings_table.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "frame/app_globals.h"
+#include "core/app_globals.h"
 
 platform::HWND g_hRootDlg = nullptr;
 platform::HWND g_hMainMixer = nullptr;

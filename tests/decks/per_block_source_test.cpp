@@ -1,10 +1,10 @@
 #include "decks/deck.h"
 
-#include "decks/deck_globals.h"
+#include "core/app_globals.h"
+#include "core/deck_globals.h"
 #include "decks/deck_info.h"
 #include "engine/disc_rings.h"
 #include "engine/level_math.h"
-#include "frame/app_globals.h"
 #include "mixers/equalizer.h"
 #include "tests/support/alloc_counter.h"
 

@@ -1,4 +1,4 @@
-#include "frame/default_placement.h"
+#include "core/default_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decks/deck_globals.h"
+#include "core/deck_globals.h"
 
 platform::HWND g_hDeck[2] = {nullptr, nullptr};
 platform::Interlocked g_deckPlaying[2]{};
@@ -12,4 +12,3 @@ platform::Interlocked g_eqIntegerPath[2]{};
 std::unique_ptr<platform::Event> ForwardRingWakeEvent[2];
 std::unique_ptr<platform::Event> ReverseRingWakeEvent[2];
 platform::Interlocked g_readerGeneration[2]{};
-CDaxAudioFile g_deckDecoder[2];
