@@ -9,6 +9,7 @@
 // raises DblClick in place of the second MouseDown; MouseUp still follows.
 
 #include "platform/controls/signal.h"
+#include "platform/thread/realtime_guard.h"
 
 #include <memory>
 #include <string>
@@ -77,7 +78,12 @@ public:
     virtual void UserDblClick(int button, int shift, int x, int y);
 
 protected:
-    void Notify(ControlChange what) { Changed(what); }
+    // Views draw through Qt: never from the audio thread.
+    void Notify(ControlChange what)
+    {
+        AssertNotRealtime("Control::Notify");
+        Changed(what);
+    }
 
 private:
     ControlKind m_kind;

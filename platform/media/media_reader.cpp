@@ -1,5 +1,7 @@
 #include "platform/media/media_reader.h"
 
+#include "platform/thread/realtime_guard.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -244,6 +246,7 @@ MediaReader::~MediaReader() = default;
 
 bool MediaReader::Open(const std::string& path)
 {
+    AssertNotRealtime("MediaReader::Open");
     Close();
     QuietLibrary();
     if (path.empty() || !IsRegularFile(path))
@@ -325,6 +328,7 @@ std::int64_t MediaReader::Duration() const
 
 int MediaReader::Read(void* destination, int frames)
 {
+    AssertNotRealtime("MediaReader::Read");
     if (!m_state || frames <= 0)
         return 0;
     State& s = *m_state;
@@ -345,6 +349,7 @@ int MediaReader::Read(void* destination, int frames)
 
 bool MediaReader::Seek(std::int64_t time)
 {
+    AssertNotRealtime("MediaReader::Seek");
     if (!m_state)
         return false;
     State& s = *m_state;

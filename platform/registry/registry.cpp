@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include "platform/thread/realtime_guard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +112,7 @@ public:
     explicit Session(Store& store)
         : m_store(store), m_lock(store.mutex), m_path(FilePath(store))
     {
+        AssertNotRealtime("registry");
         m_settings = std::make_unique<QSettings>(QString::fromStdString(m_path), QSettings::IniFormat);
         m_settings->setIniCodec("UTF-8");
         m_settings->setAtomicSyncRequired(true);

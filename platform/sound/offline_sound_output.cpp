@@ -1,6 +1,7 @@
 #include "platform/sound/offline_sound_output.h"
 
 #include "platform/sound/sound_mixer.h"
+#include "platform/thread/realtime_guard.h"
 
 #include <algorithm>
 #include <map>
@@ -58,8 +59,11 @@ void OfflineSoundOutput::Advance(int frames, std::vector<float>* out)
     while (frames > 0) {
         const int n = std::min(frames, SoundMixer::kPeriodFrames);
         m_chunk.assign(static_cast<std::size_t>(n) * channels, 0.0f);
-        if (m_mixer != nullptr && !m_failed)
+        if (m_mixer != nullptr && !m_failed) {
+            // The test's thread stands in for the audio callback's meanwhile.
+            RealtimeScope realtime;
             m_mixer->Render(m_chunk.data(), n);
+        }
         if (out != nullptr)
             out->insert(out->end(), m_chunk.begin(), m_chunk.end());
         m_rendered += static_cast<std::uint64_t>(n);

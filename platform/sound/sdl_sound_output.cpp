@@ -138,6 +138,7 @@ bool SdlSoundOutput::Faulted()
 
 void SdlSoundOutput::Callback(void* self, std::uint8_t* stream, int length)
 {
+    const RealtimeScope realtime;
     auto* output = static_cast<SdlSoundOutput*>(self);
     const int frames = length / static_cast<int>(sizeof(float) * output->m_channels);
     output->m_mixer->Render(reinterpret_cast<float*>(stream), frames);

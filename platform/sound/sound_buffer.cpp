@@ -2,6 +2,7 @@
 
 #include "platform/sound/effects/param_eq_effect.h"
 #include "platform/sound/sound_mixer.h"
+#include "platform/thread/realtime_guard.h"
 #include "platform/thread/thread.h"
 
 #include <algorithm>
@@ -61,6 +62,65 @@ inline void CubicPair(const std::int16_t* src, float t, float* out)
     _mm_storel_pi(reinterpret_cast<__m64*>(out), r);
 }
 #endif
+
+// Both channels of one output frame: the cubic through the frames around pos.
+inline void InterpolateFrame(const std::int16_t* d, std::uint32_t frames, std::uint32_t pos,
+                             std::uint32_t frac, float* out)
+{
+    const float t = static_cast<float>(frac) * kFractionScale;
+#ifdef TENVO_SSE2_CUBIC
+    if (pos >= 1 && pos + 2 < frames) {
+        // The four frames lie side by side: both channels at once.
+        CubicPair(d + 2 * static_cast<std::size_t>(pos - 1), t, out);
+        return;
+    }
+#endif
+    const std::uint32_t p0 = pos == 0 ? frames - 1 : pos - 1;
+    const std::uint32_t p2 = pos + 1 >= frames ? pos + 1 - frames : pos + 1;
+    const std::uint32_t p3 = p2 + 1 >= frames ? p2 + 1 - frames : p2 + 1;
+    out[0] = Cubic(d[2 * p0], d[2 * pos], d[2 * p2], d[2 * p3], t);
+    out[1] = Cubic(d[2 * p0 + 1], d[2 * pos + 1], d[2 * p2 + 1], d[2 * p3 + 1], t);
+}
+
+// The play cursor as one render moves it round the ring: whole frames, the
+// fraction between them (in 1/2^32) and the frames passed.
+struct PlayCursor {
+    std::uint32_t pos;
+    std::uint32_t frac;
+    const std::uint32_t frames;
+    const bool looping;
+    std::uint64_t advanced = 0;
+
+    // Moves on by `whole` frames. A buffer played once stops at its end, also
+    // when the end falls on the end of the period (it must not start over in
+    // the next one): the cursor goes back to 0 and the result is false.
+    bool Advance(std::uint64_t whole) noexcept
+    {
+        advanced += whole;
+        std::uint64_t next = static_cast<std::uint64_t>(pos) + whole;
+        if (next >= frames) {
+            if (!looping) {
+                pos = 0;
+                frac = 0;
+                return false;
+            }
+            next %= frames;
+        }
+        pos = static_cast<std::uint32_t>(next);
+        return true;
+    }
+
+    // Moves on by one output frame of `step` (in 1/2^32 frames).
+    bool Step(std::uint64_t step) noexcept
+    {
+        const std::uint64_t acc = static_cast<std::uint64_t>(frac) + step;
+        frac = static_cast<std::uint32_t>(acc);
+        return Advance(acc >> 32);
+    }
+};
+
+// At most this many consecutive equalizer bands go through one pass.
+constexpr std::uint32_t kMaxBandRun = 16;
 
 } // namespace
 
@@ -279,6 +339,7 @@ HRESULT SoundBuffer::GetPan(std::int32_t* pan) const
 HRESULT SoundBuffer::SetNotificationPositions(std::uint32_t count,
                                               const SoundNotifyPosition* positions)
 {
+    AssertNotRealtime("SoundBuffer::SetNotificationPositions");
     if (!(m_flags & DSBCAPS_CTRLPOSITIONNOTIFY))
         return DSERR_CONTROLUNAVAIL;
     if (count > 0 && positions == nullptr)
@@ -303,6 +364,7 @@ HRESULT SoundBuffer::SetNotificationPositions(std::uint32_t count,
 
 HRESULT SoundBuffer::SetFX(std::uint32_t count, const EffectKind* kinds, std::uint32_t* resultCodes)
 {
+    AssertNotRealtime("SoundBuffer::SetFX");
     if (!(m_flags & DSBCAPS_CTRLFX))
         return DSERR_CONTROLUNAVAIL;
     if (count > 0 && kinds == nullptr)
@@ -330,11 +392,35 @@ HRESULT SoundBuffer::SetFX(std::uint32_t count, const EffectKind* kinds, std::ui
     }
     if (FAILED(hr))
         return hr;
+    // The render's plan, so that it looks at no effect's type: each effect
+    // alone, except runs of equalizer bands, which go through in one pass each.
+    std::vector<EffectStage> stages;
+    std::vector<ParamEqEffect*> bands;
+    stages.reserve(chain.size());
+    bands.reserve(chain.size());
+    for (std::size_t i = 0; i < chain.size();) {
+        if (dynamic_cast<ParamEqEffect*>(chain[i].get()) == nullptr) {
+            stages.push_back(EffectStage{chain[i].get(), 0, 0});
+            ++i;
+            continue;
+        }
+        EffectStage run{nullptr, static_cast<std::uint32_t>(bands.size()), 0};
+        for (; i < chain.size() && run.bandCount < kMaxBandRun; ++i) {
+            auto* band = dynamic_cast<ParamEqEffect*>(chain[i].get());
+            if (band == nullptr)
+                break;
+            bands.push_back(band);
+            ++run.bandCount;
+        }
+        stages.push_back(run);
+    }
     {
         std::lock_guard<SpinLock> guard(m_lock);
         if (m_playing)
             return DSERR_INVALIDCALL;
         m_effects.swap(chain);
+        m_stages.swap(stages);
+        m_bands.swap(bands);
     }
     return DS_OK;  // the old chain is released here, outside the lock
 }
@@ -368,116 +454,63 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
         m_lock.unlock();
         return;
     }
-
-    const std::int16_t* d = m_data.data();
-    const std::uint32_t F = m_frames;
     const std::uint32_t start = m_position;
-    std::uint32_t pos = m_position;
-    std::uint32_t frac = m_fraction;
-    const std::uint64_t step = (static_cast<std::uint64_t>(m_frequency) << 32) / outputRate;
-    std::uint64_t advanced = 0;
-    int produced = frames;
-    bool ended = false;
+    const Played played = ReadLocked(scratch, frames, outputRate);
+    RunEffectsLocked(scratch, frames);
+    MixLocked(mix, scratch, frames);
+    NotifyPassedLocked(start, played);
+    if (played.ended)
+        m_playing = false;
+    m_lock.unlock();
+}
 
-    if (step == kUnitStep && frac == 0) {
-        int i = 0;
-        while (i < frames) {
+SoundBuffer::Played SoundBuffer::ReadLocked(float* scratch, int frames, std::uint32_t outputRate) noexcept
+{
+    const std::int16_t* d = m_data.data();
+    const std::uint64_t step = (static_cast<std::uint64_t>(m_frequency) << 32) / outputRate;
+    PlayCursor cursor{m_position, m_fraction, m_frames, m_looping};
+    int produced = 0;
+    bool going = true;
+    if (step == kUnitStep && cursor.frac == 0) {
+        // At the buffer's own rate: straight copies, up to the ring's end at a time.
+        while (going && produced < frames) {
             const int run = static_cast<int>(std::min<std::uint32_t>(
-                static_cast<std::uint32_t>(frames - i), F - pos));
-            const std::int16_t* src = d + 2 * static_cast<std::size_t>(pos);
-            float* dst = scratch + 2 * i;
+                static_cast<std::uint32_t>(frames - produced), m_frames - cursor.pos));
+            const std::int16_t* src = d + 2 * static_cast<std::size_t>(cursor.pos);
+            float* dst = scratch + 2 * produced;
             for (int k = 0; k < 2 * run; ++k)
                 dst[k] = static_cast<float>(src[k]);
-            i += run;
-            pos += static_cast<std::uint32_t>(run);
-            advanced += static_cast<std::uint64_t>(run);
-            if (pos == F) {
-                pos = 0;
-                // Also when the end falls on the end of the period: a buffer
-                // played once must not start over in the next one.
-                if (!m_looping) {
-                    ended = true;
-                    produced = i;
-                    break;
-                }
-            }
+            produced += run;
+            going = cursor.Advance(static_cast<std::uint64_t>(run));
         }
     } else {
-        for (int i = 0; i < frames; ++i) {
-#ifdef TENVO_SSE2_CUBIC
-            if (pos >= 1 && pos + 2 < F) {
-                // The four frames lie side by side: both channels at once.
-                CubicPair(d + 2 * static_cast<std::size_t>(pos - 1),
-                          static_cast<float>(frac) * kFractionScale, scratch + 2 * i);
-                const std::uint64_t acc = static_cast<std::uint64_t>(frac) + step;
-                frac = static_cast<std::uint32_t>(acc);
-                const std::uint64_t adv = acc >> 32;
-                advanced += adv;
-                std::uint64_t next = static_cast<std::uint64_t>(pos) + adv;
-                if (next >= F) {
-                    if (!m_looping) {
-                        ended = true;
-                        produced = i + 1;
-                        pos = 0;
-                        frac = 0;
-                        break;
-                    }
-                    next %= F;
-                }
-                pos = static_cast<std::uint32_t>(next);
-                continue;
-            }
-#endif
-            const std::uint32_t p0 = pos == 0 ? F - 1 : pos - 1;
-            const std::uint32_t p2 = pos + 1 >= F ? pos + 1 - F : pos + 1;
-            const std::uint32_t p3 = p2 + 1 >= F ? p2 + 1 - F : p2 + 1;
-            const float t = static_cast<float>(frac) * kFractionScale;
-            scratch[2 * i] = Cubic(d[2 * p0], d[2 * pos], d[2 * p2], d[2 * p3], t);
-            scratch[2 * i + 1] =
-                Cubic(d[2 * p0 + 1], d[2 * pos + 1], d[2 * p2 + 1], d[2 * p3 + 1], t);
-            const std::uint64_t acc = static_cast<std::uint64_t>(frac) + step;
-            frac = static_cast<std::uint32_t>(acc);
-            const std::uint64_t adv = acc >> 32;
-            advanced += adv;
-            std::uint64_t next = static_cast<std::uint64_t>(pos) + adv;
-            if (next >= F) {
-                if (!m_looping) {
-                    ended = true;
-                    produced = i + 1;
-                    pos = 0;
-                    frac = 0;
-                    break;
-                }
-                next %= F;
-            }
-            pos = static_cast<std::uint32_t>(next);
+        while (going && produced < frames) {
+            InterpolateFrame(d, m_frames, cursor.pos, cursor.frac, scratch + 2 * produced);
+            ++produced;
+            going = cursor.Step(step);
         }
     }
     if (produced < frames)
         std::memset(scratch + 2 * produced, 0,
                     sizeof(float) * 2 * static_cast<std::size_t>(frames - produced));
+    m_position = cursor.pos;
+    m_fraction = cursor.frac;
+    return Played{cursor.advanced, !going};
+}
 
-    // Runs of equalizer bands go through in one pass each.
-    for (std::size_t i = 0, count = m_effects.size(); i < count;) {
-        SoundEffect* effect = m_effects[i].get();
-        if (effect->Kind() == EffectKind::ParamEq && dynamic_cast<ParamEqEffect*>(effect) != nullptr) {
-            constexpr int kRun = 16;
-            ParamEqEffect* run[kRun];
-            int n = 0;
-            while (i < count && n < kRun && m_effects[i]->Kind() == EffectKind::ParamEq) {
-                auto* band = dynamic_cast<ParamEqEffect*>(m_effects[i].get());
-                if (band == nullptr)
-                    break;
-                run[n++] = band;
-                ++i;
-            }
-            ParamEqEffect::ProcessBands(run, n, scratch, frames);
-        } else {
-            effect->Process(scratch, frames);
-            ++i;
-        }
+void SoundBuffer::RunEffectsLocked(float* scratch, int frames) noexcept
+{
+    for (const EffectStage& stage : m_stages) {
+        if (stage.effect != nullptr)
+            stage.effect->Process(scratch, frames);
+        else
+            ParamEqEffect::ProcessBands(m_bands.data() + stage.firstBand,
+                                        static_cast<int>(stage.bandCount), scratch, frames);
     }
+}
 
+void SoundBuffer::MixLocked(float* mix, const float* scratch, int frames) noexcept
+{
     const float targetL = m_gain[0], targetR = m_gain[1];
     float gl = m_lastGain[0] < 0.0f ? targetL : m_lastGain[0];
     float gr = m_lastGain[1] < 0.0f ? targetR : m_lastGain[1];
@@ -487,6 +520,7 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
             mix[2 * i + 1] += scratch[2 * i + 1] * targetR;
         }
     } else {
+        // Ramped from the gains of the last period, against clicks.
         const float dl = (targetL - gl) / static_cast<float>(frames);
         const float dr = (targetR - gr) / static_cast<float>(frames);
         for (int i = 0; i < frames; ++i) {
@@ -498,32 +532,27 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
     }
     m_lastGain[0] = targetL;
     m_lastGain[1] = targetR;
+}
 
+void SoundBuffer::NotifyPassedLocked(std::uint32_t start, const Played& played) noexcept
+{
     // Offsets the cursor passed: those in (start, start + advanced] bytes,
     // around the ring. An offset where the cursor started fires only after a
     // full turn, so starting at 0 does not fire offset 0.
-    if (!m_notify.empty()) {
-        const std::uint64_t from = static_cast<std::uint64_t>(start) * 4;
-        const std::uint64_t span = advanced * 4;
-        for (const SoundNotifyPosition& n : m_notify) {
-            if (n.dwOffset == DSBPN_OFFSETSTOP) {
-                if (ended)
-                    n.hEventNotify->Set();
-                continue;
-            }
-            std::uint64_t distance = (n.dwOffset + static_cast<std::uint64_t>(m_bytes) - from) % m_bytes;
-            if (distance == 0)
-                distance = m_bytes;
-            if (distance <= span)
+    const std::uint64_t from = static_cast<std::uint64_t>(start) * 4;
+    const std::uint64_t span = played.advanced * 4;
+    for (const SoundNotifyPosition& n : m_notify) {
+        if (n.dwOffset == DSBPN_OFFSETSTOP) {
+            if (played.ended)
                 n.hEventNotify->Set();
+            continue;
         }
+        std::uint64_t distance = (n.dwOffset + static_cast<std::uint64_t>(m_bytes) - from) % m_bytes;
+        if (distance == 0)
+            distance = m_bytes;
+        if (distance <= span)
+            n.hEventNotify->Set();
     }
-
-    m_position = pos;
-    m_fraction = frac;
-    if (ended)
-        m_playing = false;
-    m_lock.unlock();
 }
 
 } // namespace platform

@@ -20,6 +20,7 @@
 
 namespace platform {
 
+class ParamEqEffect;
 class SoundMixer;
 
 class SoundBuffer {
@@ -73,8 +74,27 @@ private:
     friend class SoundMixer;
     SoundBuffer(std::shared_ptr<SoundMixer> mixer, const SoundBufferDesc& desc);
 
+    // What one render did to the cursor: the frames it passed, and whether a
+    // buffer played once reached its end.
+    struct Played {
+        std::uint64_t advanced;
+        bool ended;
+    };
+    // One stage of the effects chain as the render runs it: one effect, or a
+    // run of equalizer bands (bandCount of m_bands from firstBand) in one pass.
+    struct EffectStage {
+        SoundEffect* effect;
+        std::uint32_t firstBand;
+        std::uint32_t bandCount;
+    };
+
     std::uint32_t WriteCursorLocked() const;
     void UpdateGainsLocked();
+    // Audio thread, under m_lock: the steps of RenderAdd.
+    Played ReadLocked(float* scratch, int frames, std::uint32_t outputRate) noexcept;
+    void RunEffectsLocked(float* scratch, int frames) noexcept;
+    void MixLocked(float* mix, const float* scratch, int frames) noexcept;
+    void NotifyPassedLocked(std::uint32_t start, const Played& played) noexcept;
 
     const std::shared_ptr<SoundMixer> m_mixer;
     const std::uint32_t m_flags;
@@ -96,6 +116,9 @@ private:
     float m_gain[2] = {1.0f, 1.0f};
     std::vector<SoundNotifyPosition> m_notify;  // sorted by offset
     std::vector<std::shared_ptr<SoundEffect>> m_effects;
+    // m_effects as the render runs it, picked out when the chain is set.
+    std::vector<EffectStage> m_stages;
+    std::vector<ParamEqEffect*> m_bands;
 
     // Audio thread only: the gains reached at the end of the last period,
     // ramped towards m_gain over the next one to avoid clicks.

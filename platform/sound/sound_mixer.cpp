@@ -1,41 +1,15 @@
 #include "platform/sound/sound_mixer.h"
 
+#include "platform/sound/effects/denormal_guard.h"
 #include "platform/sound/sound_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define TENVO_HAVE_MXCSR 1
-#endif
-
 namespace platform {
 
 namespace {
-
-// Flush-to-zero and denormals-are-zero for the span of a render: effect tails
-// decaying into denormals would otherwise cost hundreds of cycles a sample.
-class DenormalGuard {
-public:
-    DenormalGuard() noexcept
-    {
-#ifdef TENVO_HAVE_MXCSR
-        m_saved = _mm_getcsr();
-        _mm_setcsr(m_saved | 0x8040);
-#endif
-    }
-    ~DenormalGuard()
-    {
-#ifdef TENVO_HAVE_MXCSR
-        _mm_setcsr(m_saved);
-#endif
-    }
-
-private:
-    unsigned m_saved = 0;
-};
 
 inline float Clamp1(float v) { return v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v); }
 
@@ -54,6 +28,7 @@ SoundMixer::~SoundMixer() = default;
 
 HRESULT SoundMixer::CreateBuffer(const SoundBufferDesc& desc, std::shared_ptr<SoundBuffer>* buffer)
 {
+    AssertNotRealtime("SoundMixer::CreateBuffer");
     if (buffer == nullptr)
         return E_POINTER;
     *buffer = nullptr;
@@ -86,6 +61,7 @@ HRESULT SoundMixer::CreateBuffer(const SoundBufferDesc& desc, std::shared_ptr<So
 
 void SoundMixer::Unregister(SoundBuffer* buffer, int slot)
 {
+    AssertNotRealtime("SoundMixer::Unregister");  // waits for the render to pass
     if (slot < 0 || slot >= kMaxBuffers)
         return;
     {
@@ -120,7 +96,7 @@ void SoundMixer::SetFormat(std::uint32_t rate, int channels)
 void SoundMixer::Render(float* out, int frames) noexcept
 {
     m_renderSeq.fetch_add(1, std::memory_order_seq_cst);
-    DenormalGuard denormals;
+    DenormalGuard denormals;  // effect tails decaying into denormals cost dearly
     const std::uint32_t rate = Rate();
     const int channels = Channels();
     const float kScale = 1.0f / 65535.0f;

@@ -1,11 +1,13 @@
 #pragma once
 // The software mixer behind one sound device: the table of its secondary
 // buffers and the render of one period of their mix in the primary format.
-// The SDL callback or the offline device calls Render; everything else runs
-// on the user-interface thread.
+// The SDL callback or the offline device calls Render, on a thread marked as
+// real-time for the span (RealtimeScope); everything else runs on the
+// user-interface thread.
 
 #include "platform/sound/mixer_line.h"
 #include "platform/sound/sound_types.h"
+#include "platform/thread/realtime_guard.h"
 
 #include <atomic>
 #include <cstdint>

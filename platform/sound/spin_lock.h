@@ -4,6 +4,8 @@
 // allocation or a system call. The callback only tries it (bounded), so it
 // never waits behind a user-interface thread that was preempted.
 
+#include "platform/thread/realtime_guard.h"
+
 #include <atomic>
 #include <thread>
 
@@ -17,6 +19,7 @@ class SpinLock {
 public:
     void lock() noexcept
     {
+        AssertNotRealtime("SpinLock::lock");  // the callback only tries
         for (int spins = 0; !try_lock(); ++spins) {
             if (spins < 64)
                 Pause();

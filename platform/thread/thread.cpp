@@ -1,5 +1,11 @@
 #include "platform/thread/thread.h"
 
+#include "platform/thread/realtime_guard.h"
+
+#include <ctime>
+#include <limits>
+
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,45 +16,82 @@ namespace platform {
 
 // ---------------------------------------------------------------- Event
 
-Event::Event(Reset kind, bool initiallySet) : m_kind(kind), m_set(initiallySet) {}
+namespace {
 
-void Event::Set()
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "the event's state must be usable as a futex word");
+
+std::uint32_t* FutexWord(std::atomic<std::uint32_t>& word)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_set = true;
-    }
-    if (m_kind == Reset::Auto)
-        m_cv.notify_one();
-    else
-        m_cv.notify_all();
+    return reinterpret_cast<std::uint32_t*>(&word);
 }
 
-void Event::ResetEvent()
+// Sleeps while the word holds `expected`, at most `timeout` when one is given.
+// Returns on a wake, a change of the word, a signal or the time-out alike: the
+// caller looks again.
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const timespec* timeout)
 {
-    std::lock_guard lock(m_mutex);
-    m_set = false;
+    syscall(SYS_futex, FutexWord(word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
+}
+
+void FutexWake(std::atomic<std::uint32_t>& word, int count)
+{
+    syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+} // namespace
+
+Event::Event(Reset kind, bool initiallySet) : m_kind(kind), m_set(initiallySet ? 1u : 0u) {}
+
+void Event::Set() noexcept
+{
+    m_set.store(1, std::memory_order_seq_cst);
+    // A waiter counts itself before it looks at the flag, so either it sees
+    // the flag or this sees the waiter (both sequentially consistent).
+    if (m_waiters.load(std::memory_order_seq_cst) != 0)
+        FutexWake(m_set, m_kind == Reset::Auto ? 1 : std::numeric_limits<int>::max());
+}
+
+void Event::ResetEvent() noexcept { m_set.store(0, std::memory_order_seq_cst); }
+
+bool Event::TryTake() noexcept
+{
+    if (m_kind == Reset::Manual)
+        return m_set.load(std::memory_order_acquire) != 0;
+    std::uint32_t expected = 1;
+    return m_set.compare_exchange_strong(expected, 0, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
 }
 
 WaitResult Event::Wait(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(m_mutex);
-    auto ready = [this] { return m_set; };
-    if (timeout.count() < 0) {
-        m_cv.wait(lock, ready);
-    } else if (!m_cv.wait_for(lock, timeout, ready)) {
-        return WaitResult::TimedOut;
+    AssertNotRealtime("Event::Wait");
+    using Clock = std::chrono::steady_clock;
+    // A century is for ever too (and keeps the deadline from overflowing).
+    const bool forever = timeout.count() < 0 || timeout > std::chrono::hours(24 * 365 * 100);
+    const Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
+    for (;;) {
+        if (TryTake())
+            return WaitResult::Signalled;
+        timespec remaining{};
+        if (!forever) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                return WaitResult::TimedOut;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            remaining.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            remaining.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        }
+        m_waiters.fetch_add(1, std::memory_order_seq_cst);
+        // Sleeps only while the flag is still clear: a Set in between is seen.
+        if (m_set.load(std::memory_order_seq_cst) == 0)
+            FutexWait(m_set, 0, forever ? nullptr : &remaining);
+        m_waiters.fetch_sub(1, std::memory_order_seq_cst);
     }
-    if (m_kind == Reset::Auto)
-        m_set = false;
-    return WaitResult::Signalled;
 }
 
-bool Event::IsSet() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_set;
-}
+bool Event::IsSet() const noexcept { return m_set.load(std::memory_order_acquire) != 0; }
 
 // ---------------------------------------------------------------- Thread
 
@@ -111,6 +154,7 @@ Thread::~Thread()
 
 bool Thread::Start(Body body, ThreadPriority priority, Interlocked* runFlag)
 {
+    AssertNotRealtime("Thread::Start");
     if (m_thread.joinable()) {
         RequestStop();
         m_thread.join();
@@ -158,6 +202,7 @@ void Thread::RequestStop()
 
 bool Thread::Join(std::chrono::milliseconds timeout)
 {
+    AssertNotRealtime("Thread::Join");
     if (!m_thread.joinable())
         return true;
     if (timeout.count() >= 0 && m_shared) {
@@ -224,6 +269,7 @@ bool Thread::Suspended() const
 
 bool SleepFor(std::chrono::milliseconds duration, const std::stop_token& token)
 {
+    AssertNotRealtime("SleepFor");
     std::mutex mutex;
     std::condition_variable_any cv;
     std::unique_lock lock(mutex);

@@ -41,24 +41,27 @@ enum class WaitResult { Signalled, TimedOut };
 
 // An event as Win32 has it. A set with no waiter stays set; an auto-reset event
 // releases one waiter and resets; a manual-reset event releases every waiter
-// and stays set until Reset. Set is safe from an audio callback (it never
-// blocks for long: the lock is held only around the flag).
+// and stays set until Reset. Set and ResetEvent take no lock and never block:
+// the state is one atomic word that waiters sleep on (a futex), and Set wakes
+// the kernel only when someone waits, so the audio callback may signal.
 class Event {
 public:
     enum class Reset { Auto, Manual };
     explicit Event(Reset kind = Reset::Auto, bool initiallySet = false);
 
-    void Set();
-    void ResetEvent();
+    void Set() noexcept;
+    void ResetEvent() noexcept;
     // Waits until set or until the time-out; a negative time-out waits for ever.
     WaitResult Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
-    bool IsSet() const;
+    bool IsSet() const noexcept;
 
 private:
+    // Takes the signal when there is one (an auto-reset event resets).
+    bool TryTake() noexcept;
+
     const Reset m_kind;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_set;
+    std::atomic<std::uint32_t> m_set;       // 1 while set; the futex word
+    std::atomic<std::uint32_t> m_waiters{0}; // threads in or entering a wait
 };
 
 // What a running thread sees of itself: its stop token, its cooperative

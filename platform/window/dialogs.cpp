@@ -1,5 +1,6 @@
 #include "platform/window/dialogs.h"
 
+#include "platform/thread/realtime_guard.h"
 #include "platform/window/qt_dialogs.h"
 
 #include <atomic>
@@ -39,16 +40,19 @@ Dialogs& CurrentDialogs()
 
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
+    AssertNotRealtime("MessageBox");
     return CurrentDialogs().MessageBox(owner, text, caption, type);
 }
 
 std::vector<std::string> FileDialog(HWND owner, const FileDialogRequest& request)
 {
+    AssertNotRealtime("FileDialog");
     return CurrentDialogs().FileDialog(owner, request);
 }
 
 std::string BrowseForFolder(HWND owner, const std::string& title, const std::string& initialFolder)
 {
+    AssertNotRealtime("BrowseForFolder");
     return CurrentDialogs().BrowseForFolder(owner, title, initialFolder);
 }
 

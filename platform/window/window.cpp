@@ -1,5 +1,7 @@
 #include "platform/window/window.h"
 
+#include "platform/thread/realtime_guard.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -343,6 +345,7 @@ void FireDueTimers()
 
 MessageTarget::MessageTarget() : m_handle(reinterpret_cast<HWND>(g_nextHandle.fetch_add(1)))
 {
+    AssertNotRealtime("MessageTarget");
     State& s = S();
     std::lock_guard lock(s.mutex);
     s.windows.emplace(KeyOf(m_handle), Window{this, {}});
@@ -351,6 +354,7 @@ MessageTarget::MessageTarget() : m_handle(reinterpret_cast<HWND>(g_nextHandle.fe
 
 MessageTarget::~MessageTarget()
 {
+    AssertNotRealtime("~MessageTarget");
     State& s = S();
     std::lock_guard lock(s.mutex);
     const Key key = KeyOf(m_handle);
@@ -371,6 +375,7 @@ void MessageTarget::OnTimer(UINT) {}
 
 bool MessageTarget::SetTimer(UINT id, UINT milliseconds)
 {
+    AssertNotRealtime("SetTimer");
     State& s = S();
     {
         std::lock_guard lock(s.mutex);
@@ -387,6 +392,7 @@ bool MessageTarget::SetTimer(UINT id, UINT milliseconds)
 
 bool MessageTarget::KillTimer(UINT id)
 {
+    AssertNotRealtime("KillTimer");
     State& s = S();
     std::lock_guard lock(s.mutex);
     auto it = s.windows.find(KeyOf(m_handle));
@@ -398,6 +404,7 @@ bool MessageTarget::KillTimer(UINT id)
 
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    AssertNotRealtime("SendMessage");
     State& s = S();
     const Key key = KeyOf(hWnd);
     if (IsUiThread()) {
@@ -420,6 +427,7 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    AssertNotRealtime("PostMessage");
     State& s = S();
     std::lock_guard lock(s.mutex);
     const Key key = KeyOf(hWnd);
@@ -432,12 +440,14 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 bool IsWindow(HWND hWnd)
 {
+    AssertNotRealtime("IsWindow");
     std::lock_guard lock(S().mutex);
     return S().windows.contains(KeyOf(hWnd));
 }
 
 void PumpMessages()
 {
+    AssertNotRealtime("PumpMessages");
     if (!IsUiThread())
         return;
     DeliverPosts();  // serves the sends first and between posts
@@ -449,6 +459,7 @@ void PumpMessages()
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
+    AssertNotRealtime("PumpUntil");
     State& s = S();
     const auto deadline = Clock::now() + timeout;
     for (;;) {

@@ -1,5 +1,7 @@
 #include "platform/thread/thread.h"
 
+#include "platform/thread/realtime_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -158,4 +160,54 @@ TEST(SleepFor, WakesOnStop)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     stopper.join();
     EXPECT_TRUE(platform::SleepFor(1ms, std::stop_source().get_token()));
+}
+
+TEST(Event, PingPongLosesNoWakeUp)
+{
+    // Two auto-reset events handed back and forth: a lost wake-up stalls the
+    // exchange until the generous time-out and shows as a missed round.
+    for (const bool timed : {false, true}) {
+        Event ping(Event::Reset::Auto), pong(Event::Reset::Auto);
+        constexpr int kRounds = 20000;
+        std::atomic<int> missed{0};
+        std::thread other([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (timed ? ping.Wait(10s) != WaitResult::Signalled : ping.Wait() != WaitResult::Signalled)
+                    ++missed;
+                pong.Set();
+            }
+        });
+        for (int i = 0; i < kRounds; ++i) {
+            ping.Set();
+            if (pong.Wait(10s) != WaitResult::Signalled)
+                ++missed;
+        }
+        other.join();
+        EXPECT_EQ(missed.load(), 0) << (timed ? "timed waits" : "waits without time-out");
+        EXPECT_FALSE(ping.IsSet());
+        EXPECT_FALSE(pong.IsSet());
+    }
+}
+
+TEST(Event, TimedWaitLastsItsTimeAndSetFromAMarkedThreadReleasesAll)
+{
+    Event never(Event::Reset::Auto);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(never.Wait(30ms), WaitResult::TimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+
+    // Set is what the audio callback calls: allowed on its thread.
+    Event manual(Event::Reset::Manual);
+    std::atomic<int> released{0};
+    std::thread waiters[4];
+    for (auto& w : waiters)
+        w = std::thread([&] { if (manual.Wait(10s) == WaitResult::Signalled) ++released; });
+    std::thread([&] {
+        const platform::RealtimeScope realtime;
+        manual.Set();
+    }).join();
+    for (auto& w : waiters)
+        w.join();
+    EXPECT_EQ(released.load(), 4);
+    EXPECT_TRUE(manual.IsSet());
 }

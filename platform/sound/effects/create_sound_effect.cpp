@@ -1,11 +1,10 @@
 #include "platform/sound/effects/effect.h"
 
-#include "platform/sound/effects/chorus_effect.h"
 #include "platform/sound/effects/compressor_effect.h"
 #include "platform/sound/effects/distortion_effect.h"
 #include "platform/sound/effects/echo_effect.h"
-#include "platform/sound/effects/flanger_effect.h"
 #include "platform/sound/effects/gargle_effect.h"
+#include "platform/sound/effects/modulated_delay_effect.h"
 #include "platform/sound/effects/param_eq_effect.h"
 #include "platform/sound/effects/waves_reverb_effect.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Flush-to-zero for the span of one Process() call: decaying feedback loops
+// Flush-to-zero (and denormals-are-zero) for the span of a scope: a render, or
+// one effect's Process() when it is called on its own. Decaying feedback loops
 // (echo tails, reverb lines, filter states) would otherwise spend long
 // stretches in denormal numbers, which are many times slower to compute on.
 
