@@ -48,9 +48,20 @@ OutputPriority PriorityOf(int policy, int nice)
     return nice < 0 ? OutputPriority::Raised : OutputPriority::Normal;
 }
 
+// Where SDL's own request (rtkit, or a nice level) gave no real-time
+// scheduling but the process may take it itself. Above the program's other
+// time-critical threads, below the sound server's.
+bool RaiseToRealTime()
+{
+    sched_param param{};
+    param.sched_priority = 12;
+    return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+}
+
 int ProbeThread(void* result)
 {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    RaiseToRealTime();
     int policy = -1, rt = 0, nice = 0;
     ReadThreadPriority(&policy, &rt, &nice);
     *static_cast<OutputPriority*>(result) = PriorityOf(policy, nice);
@@ -205,7 +216,7 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
     ++g_sdlOpenDevices;
     m_device = id;
     m_periodFrames = have.samples;
-    m_periodNs = static_cast<std::int64_t>(have.samples) * 1'000'000'000LL / std::max(1, have.freq);
+    m_rhythm.Reset(static_cast<std::int64_t>(have.samples) * 1'000'000'000LL / std::max(1, have.freq));
     m_callbacks.store(0, std::memory_order_relaxed);
     m_late.store(0, std::memory_order_relaxed);
     m_longestNs.store(0, std::memory_order_relaxed);
@@ -262,35 +273,20 @@ void SdlSoundOutput::Callback(void* self, std::uint8_t* stream, int length)
 {
     auto* output = static_cast<SdlSoundOutput*>(self);
     const std::int64_t now = NowNs();
-    const std::int64_t previous = output->m_lastCallbackNs.exchange(now, std::memory_order_relaxed);
-    const std::int64_t period = output->m_periodNs;
+    output->m_lastCallbackNs.store(now, std::memory_order_relaxed);
     if (output->m_callbacks.load(std::memory_order_relaxed) == 0) {
         int policy = -1, rt = 0, nice = 0;
         ReadThreadPriority(&policy, &rt, &nice);
+        if (policy != SCHED_FIFO && policy != SCHED_RR && RaiseToRealTime())
+            ReadThreadPriority(&policy, &rt, &nice);
         output->m_rtPriority.store(rt, std::memory_order_relaxed);
         output->m_nice.store(nice, std::memory_order_relaxed);
         output->m_policy.store(policy, std::memory_order_relaxed);
-        // The stream's start (the server filling its buffer) is no rhythm.
-        output->m_warmUntilNs = now + 1'000'000'000LL;
-        output->m_usualGapNs = period;
-    } else {
-        const std::int64_t interval = now - previous;
-        const bool warm = now >= output->m_warmUntilNs;
-        if (warm && interval > output->m_longestNs.load(std::memory_order_relaxed))
-            output->m_longestNs.store(interval, std::memory_order_relaxed);
-        // Back-to-back callbacks inside one request of the server are no gap.
-        if (interval >= period / 2) {
-            std::int64_t& usual = output->m_usualGapNs;
-            if (warm && interval > std::max(period * 3 / 2, usual + period / 2)) {
-                output->m_late.fetch_add(1, std::memory_order_relaxed);
-            } else {
-                // A slow average of the server's rhythm, pulled at most a
-                // period a time so one stall does not move it far.
-                const std::int64_t sample = std::min(interval, usual + period);
-                usual += (sample - usual) / 16;
-            }
-        }
     }
+    if (output->m_rhythm.Callback(now))
+        output->m_late.fetch_add(1, std::memory_order_relaxed);
+    if (output->m_rhythm.LongestNs() > output->m_longestNs.load(std::memory_order_relaxed))
+        output->m_longestNs.store(output->m_rhythm.LongestNs(), std::memory_order_relaxed);
     output->m_callbacks.fetch_add(1, std::memory_order_relaxed);
     const int frames = length / static_cast<int>(sizeof(float) * output->m_channels);
     output->m_mixer->Render(reinterpret_cast<float*>(stream), frames);

@@ -13,6 +13,7 @@
 // desktop grants (real-time where allowed or through rtkit, else the highest
 // nice level) and what it got is in Stats().
 
+#include "platform/sound/callback_rhythm.h"
 #include "platform/sound/sound_output.h"
 
 #include <atomic>
@@ -54,9 +55,7 @@ private:
     std::string m_driver;
     std::atomic<std::int64_t> m_lastCallbackNs{0};
     // Timing, written only by the callback.
-    std::int64_t m_periodNs = 0;
-    std::int64_t m_warmUntilNs = 0;
-    std::int64_t m_usualGapNs = 0;
+    CallbackRhythm m_rhythm;
     std::atomic<std::uint64_t> m_callbacks{0};
     std::atomic<std::uint64_t> m_late{0};
     std::atomic<std::int64_t> m_longestNs{0};
