@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         if (const char* why = WhyNoTestSinks())
-            GTEST_SKIP() << why;
+            TENVO_SKIP_WITHOUT_SINKS(why);
         dir = fs::temp_directory_path() / ("tenvo-deck-whole-path-" + std::to_string(getpid()));
         fs::create_directories(dir);
 

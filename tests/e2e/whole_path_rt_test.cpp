@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         if (const char* why = WhyNoTestSinks())
-            GTEST_SKIP() << why;
+            TENVO_SKIP_WITHOUT_SINKS(why);
         dir = std::filesystem::temp_directory_path() / ("tenvo-whole-path-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }

@@ -106,10 +106,10 @@ int Analyse(const std::vector<std::int16_t>& s, double* hz, double* rms)
 TEST(PulseOutputs, BothSinksPlayTheirTones)
 {
     if (!PulseReachable())
-        GTEST_SKIP() << "no PulseAudio server";
+        TENVO_SKIP_WITHOUT_SINKS("no PulseAudio server");
     const std::string mainId = FindId("Main"), phonesId = FindId("Headphones");
     if (mainId.empty() || phonesId.empty())
-        GTEST_SKIP() << "the null sinks Main and Headphones are missing";
+        TENVO_SKIP_WITHOUT_SINKS("the null sinks Main and Headphones are missing");
     std::unique_ptr<SoundDevice> main, phones;
     ASSERT_EQ(SoundDevice::Open(mainId, &main), DS_OK);
     ASSERT_EQ(SoundDevice::Open(phonesId, &phones), DS_OK);

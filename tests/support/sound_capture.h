@@ -50,6 +50,15 @@ inline const char* WhyNoTestSinks()
     return nullptr;
 }
 
+// scripts/test starts the sinks and says so (TENVO_TEST_SINKS): there a
+// missing server or sink fails the test instead of skipping it.
+#define TENVO_SKIP_WITHOUT_SINKS(why)                    \
+    do {                                                 \
+        if (std::getenv("TENVO_TEST_SINKS") != nullptr)  \
+            FAIL() << (why);                             \
+        GTEST_SKIP() << (why);                           \
+    } while (0)
+
 // parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
 class Recorder {
 public:
