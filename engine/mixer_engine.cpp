@@ -135,10 +135,11 @@ float CDaxMixerEngine::GetVolumeA() const
 // device periods, now and then by far more for one reading. Each large drift
 // still re-positions the buffer onto the target, but the re-tune uses the
 // slope of the drift over everything read since the last re-position (a
-// least-squares line over seconds of readings, not the difference of two
+// least-squares line over many seconds of readings, not the difference of two
 // single readings, which turned one jittered reading into an oscillation),
-// and stays within 1 % of the deck's nominal rate: real device clocks differ
-// by far less.
+// leaves out steps (an output that stalled falls behind at once, which is no
+// clock running slow), and stays within 1 % of the deck's nominal rate: real
+// device clocks differ by far less.
 void CDaxMixerEngine::CorrectDrift(int deck, int target)
 {
     const int d = Deck(deck);
@@ -203,6 +204,18 @@ void CDaxMixerEngine::AcceptDrift(int d, int drift, double now)
     track.recent[track.recentNext] = drift;
     track.recentNext = (track.recentNext + 1) % kDriftMeanReadings;
     track.recentCount = std::min(track.recentCount + 1, kDriftMeanReadings);
+    track.blockSum += drift;
+    if (++track.blockCount == kDriftStepReadings) {
+        const double mean = static_cast<double>(track.blockSum) / kDriftStepReadings;
+        if (track.hasBlockMean && std::fabs(mean - track.blockMean) > kDriftStepBytes) {
+            track.n = track.sumT = track.sumD = track.sumTT = track.sumTD = 0.0;
+            track.startTime = now;
+        }
+        track.hasBlockMean = true;
+        track.blockMean = mean;
+        track.blockSum = 0;
+        track.blockCount = 0;
+    }
     const double t = now - track.startTime;
     track.n += 1.0;
     track.sumT += t;

@@ -24,9 +24,14 @@ public:
     // judged on the mean of the last few readings.
     static constexpr int kDriftJumpBytes = 8192;
     static constexpr int kDriftMeanReadings = 8;
+    // Two successive means of this many readings further apart than any
+    // clock could drift in that time are a step (an output that stalled),
+    // not drift: the rate is then measured afresh from there.
+    static constexpr int kDriftStepReadings = 8;
+    static constexpr int kDriftStepBytes = 4000;
     // A re-tune needs the drift of at least this long since the last
-    // re-position, and never leaves the nominal rate by more than 1 %.
-    static constexpr double kDriftRateWindowSeconds = 4.0;
+    // re-position or step, and never leaves the nominal rate by more than 1 %.
+    static constexpr double kDriftRateWindowSeconds = 15.0;
     static constexpr int kDriftRateMinReadings = 32;
     static constexpr double kDriftRetuneLimit = 0.01;
 
@@ -124,6 +129,10 @@ private:
         int recent[kDriftMeanReadings] = {};
         int recentCount = 0;
         int recentNext = 0;
+        long long blockSum = 0;
+        int blockCount = 0;
+        bool hasBlockMean = false;
+        double blockMean = 0.0;
         double startTime = 0.0;
         double n = 0, sumT = 0, sumD = 0, sumTT = 0, sumTD = 0;
     };

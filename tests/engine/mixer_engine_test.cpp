@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -205,11 +206,11 @@ namespace {
 // periods, a little late by a random amount each time, at its own rate.
 struct JitteryClock {
     double ratio;         // its rate over the nominal one
-    double maxDelay;      // seconds
+    double lost = 0;      // seconds it stalled for, and never caught up
     long rendered = 0;    // frames
     long Due(double t, double delay) const
     {
-        const double frames = std::max(0.0, (t - delay) * 44100.0 * ratio);
+        const double frames = std::max(0.0, (t - lost - delay) * 44100.0 * ratio);
         return static_cast<long>(frames / 512) * 512;
     }
 };
@@ -219,52 +220,58 @@ struct JitteryClock {
 TEST_F(MixerEngineTest, DriftCorrectionStaysOnPitchWithJitteringClocks)
 {
     // Twenty minutes at one correction a block. Both outputs render in
-    // 512-frame periods up to 25 ms late, and every 50 s one output stalls
-    // for 60 ms (a reading 10 000 bytes off that the next one contradicts).
-    // The headphones' clock differs by -0.3 %, -200 ppm, 0, +200 ppm, +0.3 %.
-    for (const double phonesRatio : {0.997, 0.9998, 1.0, 1.0002, 1.003}) {
-        SCOPED_TRACE(phonesRatio);
-        SetUp();
-        for (auto* e : {&mainEngine, &phonesEngine}) {
-            ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
-            e->SetForwardFrequency(0, 44100);
-            e->PlayForward(0);
-        }
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> delay(0.0, 0.025);
-        JitteryClock clocks[2] = {{1.0, 0.025}, {phonesRatio, 0.025}};
-        OfflineSoundOutput* outputs[2] = {main.get(), phones.get()};
-        const double step = 1176 / 44100.0;
-        const double seconds = 20 * 60;
-        int repositions = 0;
-        double worstPitch = 0;
-        for (double t = step; t < seconds; t += step) {
-            const bool stall = std::fmod(t, 50.0) < step;
-            for (int o = 0; o < 2; ++o) {
-                const double late = stall && o == (static_cast<int>(t / 50) % 2) ? 0.06 : delay(random);
-                const long due = clocks[o].Due(t, late);
-                if (due > clocks[o].rendered) {
-                    outputs[o]->Advance(static_cast<int>(due - clocks[o].rendered));
-                    clocks[o].rendered = due;
-                }
+    // 512-frame periods up to 25 ms late, and every 50 s one output is 60 ms
+    // late once (a reading 10 000 bytes off that the next one contradicts).
+    // With stalls, every 20 s one output also stalls for 5 to 40 ms and stays
+    // that far behind, as after a sound server's underrun. The headphones'
+    // clock differs by -0.3 %, -200 ppm, 0, +200 ppm, +0.3 %.
+    for (const bool stalls : {false, true}) {
+        for (const double phonesRatio : {0.997, 0.9998, 1.0, 1.0002, 1.003}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << phonesRatio << (stalls ? " with stalls" : ""));
+            SetUp();
+            for (auto* e : {&mainEngine, &phonesEngine}) {
+                ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
+                e->SetForwardFrequency(0, 44100);
+                e->PlayForward(0);
             }
-            now = 100.0 + t;
-            const int before = phonesEngine.Device()->GetForwardPlayPosition(0);
-            phonesEngine.CorrectDrift(0, mainEngine.GetForwardPlayPosition(0));
-            if (phonesEngine.Device()->GetForwardPlayPosition(0) != before)
-                ++repositions;
-            // What the headphones play against what they should play to keep
-            // in step: the buffer's rate on the headphones' clock against the
-            // main output's.
-            const double heard = phonesEngine.Device()->GetForwardFrequency(0) * phonesRatio / 44100.0;
-            // Before the first re-tune the headphones run on their own clock.
-            if (t > 120.0 || std::fabs(phonesRatio - 1.0) < 0.005)
+            std::mt19937 random(7);
+            std::uniform_real_distribution<double> delay(0.0, 0.025), stall(0.005, 0.040);
+            JitteryClock clocks[2] = {{1.0}, {phonesRatio}};
+            OfflineSoundOutput* outputs[2] = {main.get(), phones.get()};
+            const double step = 1176 / 44100.0;
+            const double seconds = 20 * 60;
+            int repositions = 0;
+            double worstPitch = 0;
+            for (double t = step; t < seconds; t += step) {
+                const bool late = std::fmod(t, 50.0) < step;
+                if (stalls && std::fmod(t, 20.0) < step)
+                    clocks[static_cast<int>(t / 20) % 2].lost += stall(random);
+                for (int o = 0; o < 2; ++o) {
+                    const double d = late && o == (static_cast<int>(t / 50) % 2) ? 0.06 : delay(random);
+                    const long due = clocks[o].Due(t, d);
+                    if (due > clocks[o].rendered) {
+                        outputs[o]->Advance(static_cast<int>(due - clocks[o].rendered));
+                        clocks[o].rendered = due;
+                    }
+                }
+                now = 100.0 + t;
+                const int before = phonesEngine.Device()->GetForwardPlayPosition(0);
+                phonesEngine.CorrectDrift(0, mainEngine.GetForwardPlayPosition(0));
+                if (phonesEngine.Device()->GetForwardPlayPosition(0) != before)
+                    ++repositions;
+                // What the headphones play against what they should play to
+                // keep in step: the buffer's rate on the headphones' clock
+                // against the main output's.
+                const double heard = phonesEngine.Device()->GetForwardFrequency(0) * phonesRatio / 44100.0;
                 worstPitch = std::max(worstPitch, std::fabs(heard - 1.0));
+            }
+            EXPECT_LT(worstPitch, 0.005);
+            EXPECT_LT(repositions, 20) << "re-positions in 20 minutes";
+            const int hz = phonesEngine.Device()->GetForwardFrequency(0);
+            EXPECT_GE(hz, 44100 * 0.99);
+            EXPECT_LE(hz, 44100 * 1.01);
+            std::printf("ratio %g%s: %d re-positions, worst pitch %.3f %%\n", phonesRatio,
+                        stalls ? " with stalls" : "", repositions, 100 * worstPitch);
         }
-        EXPECT_LT(worstPitch, 0.005);
-        EXPECT_LT(repositions, 20) << "re-positions in 20 minutes";
-        const int hz = phonesEngine.Device()->GetForwardFrequency(0);
-        EXPECT_GE(hz, 44100 * 0.99);
-        EXPECT_LE(hz, 44100 * 1.01);
     }
 }
