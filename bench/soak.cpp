@@ -331,6 +331,7 @@ int main(int argc, char** argv)
                              Recorder("SoakBaseline.monitor", dir / "base.raw")};
     pid_t paplay = fork();
     if (paplay == 0) {
+        unsetenv("PULSE_LATENCY_MSEC");  // the baseline keeps its own buffer
         execlp("paplay", "paplay", "-d", "SoakBaseline", fileBase.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -69,6 +69,7 @@ public:
     {
         m_pid = fork();
         if (m_pid == 0) {
+            unsetenv("PULSE_LATENCY_MSEC");  // meant for the program, not for us
             execlp("parec", "parec", "-d", source.c_str(), "--raw", "--format=s16le", "--rate=44100",
                    "--channels=2", "--latency-msec=20", file.c_str(), static_cast<char*>(nullptr));
             _exit(127);
