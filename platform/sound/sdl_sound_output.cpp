@@ -68,9 +68,9 @@ int ProbeThread(void* result)
     return 0;
 }
 
-// What SDL's audio thread will get, tried on a thread of our own the way SDL
-// raises its audio thread: real-time first (directly or through rtkit), else
-// SDL's time-critical nice level. Leaves the hint at what worked. Once per
+// Tries on a thread of our own what SDL's audio thread will get, the way SDL
+// raises it: real-time first (directly or through rtkit), else SDL's
+// time-critical nice level, and leaves SDL's hint at what worked. Once per
 // process, under g_sdlMutex.
 OutputPriority ProbeAudioThreadPriority()
 {
@@ -191,15 +191,13 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
     std::lock_guard<std::mutex> guard(g_sdlMutex);
     if (!EnsureSdlAudio())
         return DSERR_NODRIVER;
-    const OutputPriority expected = ProbeAudioThreadPriority();
+    ProbeAudioThreadPriority();
     const char* driver = SDL_GetCurrentAudioDriver();
     m_driver = driver != nullptr ? driver : "";
     m_latencyMs = 0;
     if (m_driver == "pulseaudio") {
         const char* own = std::getenv("PULSE_LATENCY_MSEC");
-        m_latencyMs = own != nullptr && std::atoi(own) > 0
-                          ? std::atoi(own)
-                          : (expected == OutputPriority::RealTime ? kLatencyRealTimeMs : kLatencyNormalMs);
+        m_latencyMs = own != nullptr && std::atoi(own) > 0 ? std::atoi(own) : kServerLatencyMs;
     }
     const char* name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
     SDL_AudioDeviceID id = 0;

@@ -5,13 +5,16 @@
 // The period stays 512 frames; what keeps a loaded desktop from hearing gaps
 // is the buffer the sound server holds beyond it. Through libpulse (SDL's
 // pulseaudio driver, on PulseAudio or pipewire-pulse) the server latency is
-// asked for explicitly: 40 ms when SDL's audio thread got real-time
-// scheduling, 100 ms when it did not (a user's own PULSE_LATENCY_MSEC wins).
-// SDL's pipewire driver asks for one period as the graph quantum; a larger
-// PIPEWIRE_LATENCY than the period would turn most of the output into
-// silence, so none is set. The audio thread asks for the highest priority the
-// desktop grants (real-time where allowed or through rtkit, else the highest
-// nice level) and what it got is in Stats().
+// asked for explicitly: 100 ms (a user's own PULSE_LATENCY_MSEC wins). The
+// soak benchmark on a loaded 16-core machine heard gaps at 40 and 70 ms even
+// with a real-time audio thread, because the sound server's own protocol
+// thread is not real-time, and none at 100 ms on either server; the decks'
+// pre-feed of 10 to 15 blocks is far larger anyway. SDL's pipewire driver
+// asks for one period as the graph quantum; a larger PIPEWIRE_LATENCY than
+// the period would turn most of the output into silence, so none is set. The
+// audio thread asks for the highest priority the desktop grants (real-time
+// where allowed or through rtkit, else the highest nice level) and what it got
+// is in Stats().
 
 #include "platform/sound/callback_rhythm.h"
 #include "platform/sound/sound_output.h"
@@ -27,8 +30,7 @@ namespace platform {
 
 class SdlSoundOutput : public SoundOutput {
 public:
-    static constexpr int kLatencyRealTimeMs = 40;
-    static constexpr int kLatencyNormalMs = 100;
+    static constexpr int kServerLatencyMs = 100;
 
     // deviceName as SDL reports it; empty for the default device.
     explicit SdlSoundOutput(std::string deviceName);

@@ -138,7 +138,7 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
         EXPECT_EQ(st.periodFrames, 512);
         EXPECT_NE(st.priority, OutputPriority::Unknown);
         if (st.driver == "pulseaudio" && std::getenv("PULSE_LATENCY_MSEC") == nullptr) {
-            EXPECT_EQ(st.serverLatencyMs, st.priority == OutputPriority::RealTime ? 40 : 100);
+            EXPECT_EQ(st.serverLatencyMs, 100);
         }
         std::printf("%s: %s driver, period %d frames, server latency %d ms, audio thread %s; %llu callbacks, "
                     "%llu late, longest %.1f ms\n",
