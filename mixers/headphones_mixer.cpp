@@ -3,6 +3,8 @@
 #include "core/app_globals.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 #include "ui/graph_setup.h"
 #include "ui/layout_view.h"
 
@@ -10,7 +12,12 @@
 
 #include <algorithm>
 
-std::vector<platform::Control*> CDaxHeadphonesMixer::All()
+CDaxHeadphonesMixerControls::CDaxHeadphonesMixerControls()
+{
+    ui::BuildControls(resources::DialogTemplateOf(resources::kHeadphonesMixerDialog), All());
+}
+
+std::vector<platform::Control*> CDaxHeadphonesMixerControls::All()
 {
     return {&deckLevel[0], &volume,       &deckLevel[1], &crossFader,   &balance[0], &balance[1],
             &graphs[0],    &graphs[1],    &separateEars, &graphType[0], &graphType[1], &splitButton};
@@ -18,20 +25,6 @@ std::vector<platform::Control*> CDaxHeadphonesMixer::All()
 
 CDaxHeadphonesMixer::CDaxHeadphonesMixer()
 {
-    for (int d = 0; d < 2; ++d) {
-        deckLevel[d].GetAxis().SetMinMax(0.0, 1.0);
-        balance[d].GetAxis().SetMinMax(-1.0, 1.0);
-        graphType[d].SetStateTexts("Bars");
-        graphType[d].SetAction(CNiButton::Action::Indicator);
-    }
-    volume.GetAxis().SetMinMax(0.0, 1.0);
-    crossFader.GetAxis().SetMinMax(-1.0, 1.0);
-    // No headphones device until one is chosen.
-    volume.SetEnabled(false);
-    separateEars.SetStateTexts("Separate Ears");
-    splitButton.SetStateTexts("2");
-    splitButton.SetAction(CNiButton::Action::Indicator);
-
     volume.ValueChanged.Connect([this](int pointer, double v) {
         if (pointer != 1 || !m_engine)
             return;

@@ -17,8 +17,27 @@
 
 class QWidget;
 
-class CDaxHeadphonesMixer : public platform::MessageTarget {
+// The headphones mixer's controls by id; the window takes them as a base, so
+// the hub and the tests reach them by name.
+struct CDaxHeadphonesMixerControls {
+    CDaxHeadphonesMixerControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
+    CNiSlide deckLevel[2] = {CNiSlide(1058), CNiSlide(1060)};
+    CNiSlide volume{1059};
+    CNiSlide crossFader{1063};
+    CNiSlide balance[2] = {CNiSlide(1064), CNiSlide(1065)};
+    CNiGraph graphs[2] = {CNiGraph(1061), CNiGraph(1062)};
+    CNiButton separateEars{1066};
+    CNiButton graphType[2] = {CNiButton(1021), CNiButton(1022)};
+    CNiButton splitButton{1023};
+};
+
+class CDaxHeadphonesMixer : public platform::MessageTarget, public CDaxHeadphonesMixerControls {
 public:
+    using Controls = CDaxHeadphonesMixerControls;
+
     static constexpr int kDialogId = 143;
 
     CDaxHeadphonesMixer();
@@ -80,17 +99,7 @@ public:
     QWidget* ExistingView() const { return m_view.get(); }
     CDaxLayout& Layout() { return m_layout; }
     CDaxDeckGraphPair& GraphPair() { return m_graphPair; }
-    // Every control of the window.
-    std::vector<platform::Control*> All();
-
-    CNiSlide deckLevel[2] = {CNiSlide(1058), CNiSlide(1060)};
-    CNiSlide volume{1059};
-    CNiSlide crossFader{1063};
-    CNiSlide balance[2] = {CNiSlide(1064), CNiSlide(1065)};
-    CNiGraph graphs[2] = {CNiGraph(1061), CNiGraph(1062)};
-    CNiButton separateEars{1066};
-    CNiButton graphType[2] = {CNiButton(1021), CNiButton(1022)};
-    CNiButton splitButton{1023};
+    Controls& GetControls() { return *this; }
 
 private:
     void StepSlide(CNiSlide& slide, double delta);

@@ -8,6 +8,8 @@
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 #include "ui/graph_setup.h"
 #include "ui/layout_view.h"
 
@@ -24,24 +26,8 @@ bool IsDeck(platform::WPARAM wParam) { return wParam == 0 || wParam == 1; }
 
 } // namespace
 
-CDaxMainMixer::CDaxMainMixer()
+CDaxMainMixerControls::CDaxMainMixerControls()
 {
-    const auto start = std::chrono::steady_clock::now();
-    m_clock = [start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (CNiSlide& s : deckLevel)
-        s.GetAxis().SetMinMax(0.0, 1.0);
-    volume.GetAxis().SetMinMax(0.0, 1.0);
-    balance.GetAxis().SetMinMax(-1.0, 1.0);
-    crossFader.GetAxis().SetMinMax(-1.0, 1.0);
-    crossFader.SetValue(-1.0);
-    curveSelector.GetAxis().SetMinMax(-1.0, 1.0);
-    curveSelector.SetValue(-1.0);
-    autoPanSpeed.GetAxis().SetMinMax(0.0, 2.0);
-    cpuUsage.GetAxis().SetMinMax(0.0, 100.0);
-    cpuUsage.SetFillVisible(true);
-    cpuUsage.Pointer(1).SetMode(CNiPointer::Mode::Indicator);
     static const int kRmsIds[2][9] = {{1138, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157},
                                       {1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 1166}};
     static const int kBeatIds[2][12] = {{1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132, 1133, 1134, 1135, 1136},
@@ -52,38 +38,16 @@ CDaxMainMixer::CDaxMainMixer()
         for (int i = 0; i < 12; ++i)
             beatLights[d][i].SetId(kBeatIds[d][i]);
     }
-    for (CNiButton* light : {&beatLight[0], &beatLight[1], &cpuLight}) {
-        light->SetLook(CNiButton::Look::Light);
-        light->SetAction(CNiButton::Action::Indicator);
-    }
-    for (int d = 0; d < 2; ++d) {
-        for (CNiButton& b : rmsLights[d]) {
-            b.SetLook(CNiButton::Look::Light);
-            b.SetAction(CNiButton::Action::Indicator);
-        }
-        for (CNiButton& b : beatLights[d]) {
-            b.SetLook(CNiButton::Look::Light);
-            b.SetAction(CNiButton::Action::Indicator);
-        }
-        frameRateText[d].SetLook(CNiButton::Look::Label);
-        graphType[d].SetStateTexts("Bars");
-    }
-    showDeckA.SetStateTexts("Deck A");
-    showDeckB.SetStateTexts("Deck B");
-    showPhones.SetStateTexts("Phones");
-    show3DGraph.SetStateTexts("3D");
-    showConfigure.SetStateTexts("Options");
-    autoPan.SetStateTexts("Auto Pan");
-    metersButton[0].SetStateTexts("Meters");
-    metersButton[1].SetStateTexts("Meters");
-    cpuLight.SetStateTexts("CPU");
-    splitButton.SetStateTexts("2");
-    homeButton.SetStateTexts("Home");
-    endButton.SetStateTexts("End");
-    resolutionButton.SetStateTexts("Hi");
-    for (CNiButton* b : {&graphType[0], &graphType[1], &splitButton, &homeButton, &endButton, &resolutionButton})
-        b->SetAction(CNiButton::Action::Indicator);
+    ui::BuildControls(resources::DialogTemplateOf(resources::kMainMixerDialog), All());
+}
 
+CDaxMainMixer::CDaxMainMixer()
+{
+    const auto start = std::chrono::steady_clock::now();
+    m_clock = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    cpuUsage.SetFillVisible(true);
     for (CNiSlide& s : deckLevel) {
         s.ValueChanged.Connect([this](int pointer, double) {
             if (pointer == 1)
@@ -108,17 +72,13 @@ CDaxMainMixer::CDaxMainMixer()
     });
     ConnectWindowControls();
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
-    overloadLight.SetLook(CNiButton::Look::Light);
-    overloadLight.SetAction(CNiButton::Action::Indicator);
     // Each handled heartbeat flips the light: it takes one off the count of
     // heartbeats waiting, blinking green while the interface keeps up and
     // red, with the count, while it falls behind.
     overloadLight.ValueChanged.Connect([this](bool) { OnOverloadLightChanged(); });
-    for (CNiButton& b : rmsText)
-        b.SetStateTexts("0.0");
 }
 
-std::vector<platform::Control*> CDaxMainMixer::All()
+std::vector<platform::Control*> CDaxMainMixerControls::All()
 {
     std::vector<platform::Control*> all = {
         &deckLevel[0],     &balance,         &deckLevel[1],       &volume,          &crossFader,

@@ -32,8 +32,50 @@ class CDaxDeck;
 class CDaxHeadphonesMixer;
 class QWidget;
 
-class CDaxMainMixer : public platform::MessageTarget {
+// The main mixer's controls by id; the window takes them as a base, so the
+// hub and the tests reach them by name.
+struct CDaxMainMixerControls {
+    CDaxMainMixerControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
+    CNiSlide deckLevel[2] = {CNiSlide(1119), CNiSlide(1120)};
+    CNiSlide volume{1115};
+    CNiSlide balance{1063};
+    CNiSlide crossFader{1058};
+    CNiButton showDeckA{1021};
+    CNiButton showDeckB{1066};
+    CNiButton showPhones{1036};
+    CNiButton showConfigure{1037};
+    CNiButton show3DGraph{1038};
+    CNiButton metersButton[2] = {CNiButton(1091), CNiButton(1092)};
+    CNiButton overloadLight{1168};
+    CNiGraph graphs[2] = {CNiGraph(1117), CNiGraph(1118)};
+    CNiButton rmsText[2] = {CNiButton(1171), CNiButton(1172)};
+    CNiSlide curveSelector{1116};
+    CNiGraph curvePlot{1176};
+    CNiGraph referenceCurves[3] = {CNiGraph(1173), CNiGraph(1174), CNiGraph(1175)};
+    CNiButton autoPan{1057};
+    CNiSlide autoPanSpeed{1121};
+    CNiButton homeButton{1124};
+    CNiButton endButton{1103};
+    CNiButton resolutionButton{1167};
+    CNiButton graphType[2] = {CNiButton(1122), CNiButton(1123)};
+    CNiButton splitButton{1099};
+    CNiSlide cpuUsage{1181};
+    CNiButton cpuLight{1180};
+    CNiButton beatLight[2] = {CNiButton(1182), CNiButton(1183)};
+    CNiButton frameRateText[2] = {CNiButton(1184), CNiButton(1185)};
+    // Lowest level first: RMS A 1138, 1150-1157; RMS B 1158-1166; beat A
+    // 1125-1136; beat B 1137, 1139-1149.
+    CNiButton rmsLights[2][9];
+    CNiButton beatLights[2][12];
+};
+
+class CDaxMainMixer : public platform::MessageTarget, public CDaxMainMixerControls {
 public:
+    using Controls = CDaxMainMixerControls;
+
     static constexpr int kDialogId = 141;
     static constexpr int kMaxDrives = 50;
 
@@ -109,40 +151,8 @@ public:
     // Where the 3D graph would be and whether it shows, until it exists.
     LayoutRect Last3DGraphRect() const { return m_3dGraphRect; }
     bool Is3DGraphShown() const { return m_3dGraphShown; }
-    // Every control of the window.
-    std::vector<platform::Control*> All();
+    Controls& GetControls() { return *this; }
 
-    CNiSlide deckLevel[2] = {CNiSlide(1119), CNiSlide(1120)};
-    CNiSlide volume{1115};
-    CNiSlide balance{1063};
-    CNiSlide crossFader{1058};
-    CNiButton showDeckA{1021};
-    CNiButton showDeckB{1066};
-    CNiButton showPhones{1036};
-    CNiButton showConfigure{1037};
-    CNiButton show3DGraph{1038};
-    CNiButton metersButton[2] = {CNiButton(1091), CNiButton(1092)};
-    CNiButton overloadLight{1168};
-    CNiGraph graphs[2] = {CNiGraph(1117), CNiGraph(1118)};
-    CNiButton rmsText[2] = {CNiButton(1171), CNiButton(1172)};
-    CNiSlide curveSelector{1116};
-    CNiGraph curvePlot{1176};
-    CNiGraph referenceCurves[3] = {CNiGraph(1173), CNiGraph(1174), CNiGraph(1175)};
-    CNiButton autoPan{1057};
-    CNiSlide autoPanSpeed{1121};
-    CNiButton homeButton{1124};
-    CNiButton endButton{1103};
-    CNiButton resolutionButton{1167};
-    CNiButton graphType[2] = {CNiButton(1122), CNiButton(1123)};
-    CNiButton splitButton{1099};
-    CNiSlide cpuUsage{1181};
-    CNiButton cpuLight{1180};
-    CNiButton beatLight[2] = {CNiButton(1182), CNiButton(1183)};
-    CNiButton frameRateText[2] = {CNiButton(1184), CNiButton(1185)};
-    // Lowest level first: RMS A 1138, 1150-1157; RMS B 1158-1166; beat A
-    // 1125-1136; beat B 1137, 1139-1149.
-    CNiButton rmsLights[2][9];
-    CNiButton beatLights[2][12];
 
 private:
     // Both outputs, main first; the headphones one only when the headphones
