@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -168,16 +167,18 @@ struct Display {
 std::optional<XRect> WindowInfo(const Display& display, const std::string& id, bool* viewable)
 {
     const std::string info = display.Run("xwininfo -id " + id + " 2>/dev/null");
-    std::smatch m;
     XRect r;
     r.id = id;
-    const auto field = [&](const char* label) -> std::optional<int> {
-        std::string pattern = label;
-        pattern += R"(:\s+(-?\d+))";
-        const std::regex re(pattern);
-        if (std::regex_search(info, m, re))
-            return std::stoi(m[1]);
-        return std::nullopt;
+    // "  Label: number" lines.
+    const auto field = [&](const std::string& label) -> std::optional<int> {
+        const std::size_t at = info.find("  " + label + ":");
+        if (at == std::string::npos)
+            return std::nullopt;
+        try {
+            return std::stoi(info.substr(at + label.size() + 3));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     };
     const auto x = field("Relative upper-left X"), y = field("Relative upper-left Y"), w = field("Width"),
                h = field("Height");
@@ -197,16 +198,15 @@ std::vector<std::string> Children(const Display& display, const std::string& id)
     std::vector<std::string> ids;
     std::istringstream lines(display.Run("xwininfo -children -id " + id + " 2>/dev/null"));
     std::string line;
-    const std::regex re(R"(^\s+(0x[0-9a-f]+) )");
     bool inList = false;
     while (std::getline(lines, line)) {
         if (line.find("child") != std::string::npos && line.find(':') != std::string::npos) {
             inList = true;
             continue;
         }
-        std::smatch m;
-        if (inList && std::regex_search(line, m, re))
-            ids.push_back(m[1]);
+        const std::size_t start = line.find_first_not_of(' ');
+        if (inList && start != std::string::npos && line.compare(start, 2, "0x") == 0)
+            ids.push_back(line.substr(start, line.find(' ', start) - start));
     }
     return ids;
 }
