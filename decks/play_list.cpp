@@ -41,7 +41,12 @@ void CDaxCEdit::OnKeyDown(unsigned int virtualKey)
 
 CDaxPlayList::Controls::Controls()
 {
-    searchButton.SetStateTexts("Find:");
+    // Captions saved with the dialog's controls.
+    for (const auto& c : resources::kPlayListComponents)
+        for (CNiButton* b : {&openList, &addFile, &addFolder, &addList, &saveListAs, &saveList, &moveUp, &moveDown,
+                             &searchButton, &deleteButton, &selectNone, &textMode})
+            if (b->Id() == c.id)
+                b->SetStateTexts(c.caption);
     for (CNiButton* b : {&moveUp, &moveDown})
         b->SetAction(CNiButton::Action::SwitchUntilReleased);
     progress.GetAxis().SetMinMax(0.0, 1.0);
