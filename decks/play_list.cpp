@@ -493,6 +493,13 @@ void CDaxPlayList::ReselectSelectedRow()
     SelectItem(s);
 }
 
+void CDaxPlayList::SetTitle(const std::string& text)
+{
+    m_title = text;
+    if (m_titleChanged)
+        m_titleChanged(text);
+}
+
 // ---------------------------------------------------------------- rows
 
 std::string CDaxPlayList::RowText(int i) const

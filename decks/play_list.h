@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ public:
     void RebuildView();
     void Clear();
     void RefreshIcons();
-    void SetTitle(const std::string& text) { m_title = text; }
+    void SetTitle(const std::string& text);
     const std::string& Title() const { return m_title; }
 
     // Appends an entry; while the rows show every entry it also gets its row.
@@ -217,6 +218,8 @@ private:
     CDaxTrackList m_trackList;
     std::int32_t m_mode = -1;
     std::string m_title;
+    // The view's window title follows.
+    std::function<void(const std::string&)> m_titleChanged;
     std::unique_ptr<Controls> m_controls;
     int m_width = 540;
     int m_height = 364;

@@ -8,6 +8,7 @@
 #include "platform/controls/slide_view.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -58,6 +59,11 @@ QWidget* CDaxPlayList::CreateView(QWidget* parent)
     QObject::connect(w->search, &QLineEdit::textChanged,
                      [this](const QString& text) { m_controls->search.SetText(text.toStdString()); });
     QObject::connect(w->search, &QLineEdit::returnPressed, [this] { m_controls->search.OnKeyDown(13); });
+    QPointer<QWidget> view(w);
+    m_titleChanged = [view](const std::string& title) {
+        if (view)
+            view->setWindowTitle(QString::fromStdString(title));
+    };
     w->resize(m_width, m_height);
     return w;
 }
