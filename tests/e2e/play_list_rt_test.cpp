@@ -214,10 +214,17 @@ TEST_F(PlayListWholeProgram, FilesAddedThroughTheDialogSurviveARestartWithTheirL
             },
             10s))
             << "no file dialog";
-        std::this_thread::sleep_for(300ms);
-        std::system(("xdotool windowfocus --sync " + dialog + " type --delay 10 '" + file + "'").c_str());
-        std::system(("xdotool windowfocus --sync " + dialog + " key Return").c_str());
-        ASSERT_TRUE(WaitFor([&] { return !Windows().count(dialog); }, 10s)) << "the dialog stayed";
+        // On a busy machine the dialog may map before its name field takes
+        // the keys; a user whose typing went nowhere selects the field's text
+        // and types again.
+        bool closed = false;
+        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+            std::this_thread::sleep_for(300ms);
+            std::system(("xdotool windowfocus --sync " + dialog + " key ctrl+a type --delay 10 '" + file + "'").c_str());
+            std::system(("xdotool windowfocus --sync " + dialog + " key Return").c_str());
+            closed = WaitFor([&] { return !Windows().count(dialog); }, 5s);
+        }
+        ASSERT_TRUE(closed) << "the dialog stayed";
     }
     // The first row, then time for both lengths to be measured.
     ClickAt(list, 0.5, 0.18 + 0.04, 2);
