@@ -22,7 +22,13 @@ CDaxDeckInfo::Controls::Controls()
     }
 }
 
-CDaxDeckInfo::CDaxDeckInfo() : m_controls(std::make_unique<Controls>())
+namespace {
+// A ticker may wait in a send to the user-interface thread: waits serve it.
+constexpr std::chrono::milliseconds kTickerStopBound(3000);
+} // namespace
+
+CDaxDeckInfo::CDaxDeckInfo()
+    : m_controls(std::make_unique<Controls>()), m_ticker(kTickerStopBound, &platform::PumpUntil)
 {
     m_controls->meters.ValueChanged.Connect([this](bool on) { OnMetersButtonValueChanged(on); });
 }
@@ -147,27 +153,22 @@ void CDaxDeckInfo::UpdateForwardRingDisplay()
     m_controls->forwardFilled.SetValue(m_forwardFilled);
 }
 
-bool CDaxDeckInfo::IsTickerRunning() const { return m_ticker && m_ticker->Running(); }
+bool CDaxDeckInfo::IsTickerRunning() const { return m_ticker.Running(); }
 
 void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
 {
-    // The running ticker is told to end through its own stop token, so a
-    // quick off and on can never leave two tickers running.
-    platform::InterlockedExchange(g_deckInfoTickRunFlag[m_deck], 0);
-    if (m_ticker) {
-        m_ticker->RequestStop();
-        m_retired.push_back(std::move(m_ticker));
-    }
-    TickEvent().Set();
+    // The running ticker is told to end through its own stop token, its run
+    // flag and its event.
+    m_ticker.RequestStop();
     g_deckInfoTickThread[m_deck] = nullptr;
-    // Tickers that have ended are released.
-    std::erase_if(m_retired, [](const std::unique_ptr<platform::Thread>& t) { return !t->Running(); });
 
     if (on) {
-        m_ticker = std::make_unique<platform::Thread>();
+        // One ticker at a time: a quick off and on waits for the last one.
+        if (m_ticker.JoinRetired() != platform::StopOutcome::Ended)
+            return;  // still running, restarted meanwhile, or this window is gone
         const int deck = m_deck;
         platform::Event* event = &TickEvent();
-        m_ticker->Start(
+        m_ticker.Start(
             [deck, event](platform::ThreadContext& context) {
                 const std::stop_token token = context.StopToken();
                 while (!token.stop_requested() && g_deckInfoTickRunFlag[deck].load() == 1) {
@@ -178,8 +179,9 @@ void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
                                           static_cast<platform::WPARAM>(deck), 0);
                 }
             },
-            platform::ThreadPriority::BelowNormal, &g_deckInfoTickRunFlag[m_deck]);
-        g_deckInfoTickThread[m_deck] = m_ticker.get();
+            platform::ThreadPriority::BelowNormal, &g_deckInfoTickRunFlag[m_deck],
+            [event] { event->Set(); });
+        g_deckInfoTickThread[m_deck] = m_ticker.Current();
         return;
     }
     Controls& c = *m_controls;
@@ -202,18 +204,8 @@ platform::Event& CDaxDeckInfo::TickEvent()
 void CDaxDeckInfo::StopTicker()
 {
     platform::InterlockedExchange(g_deckInfoTickRunFlag[m_deck], 0);
-    if (m_ticker) {
-        m_ticker->RequestStop();
-        m_retired.push_back(std::move(m_ticker));
-    }
     g_deckInfoTickThread[m_deck] = nullptr;
-    for (auto& t : m_retired) {
-        // A ticker may wait in SendMessage to this thread: serve it while waiting.
-        TickEvent().Set();
-        platform::PumpUntil([&t] { return !t->Running(); }, std::chrono::milliseconds(3000));
-        t->Join(std::chrono::milliseconds(1000));
-    }
-    m_retired.clear();
+    m_ticker.Stop();
 }
 
 void CDaxDeckInfo::OnCancel()
