@@ -37,6 +37,8 @@ platform::HRESULT CDaxKeyboard::Open(platform::HWND window)
         return platform::E_FAIL;
     m_device = &state;
     state.Bind(window);
+    // The binding follows the program window that was activated last.
+    state.SetActivationHandler([this](platform::HWND activated) { SetWindow(activated); });
     return platform::S_OK;
 }
 

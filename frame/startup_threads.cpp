@@ -48,6 +48,20 @@ int KeyboardPollThreadProc(platform::ThreadContext& context)
     return 0;
 }
 
+int GraphsAndMetersThreadProc(platform::ThreadContext& context, platform::Event* event)
+{
+    while (g_graphsThreadRunFlag.load() == 1 && !context.StopRequested()) {
+        if (event)
+            event->Wait(1000ms);
+        else
+            platform::SleepFor(1000ms, context.StopToken());
+        if (g_graphsThreadRunFlag.load() != 1 || context.StopRequested())
+            break;
+        platform::SendMessage(g_hMainMixer, WM_APP_UPDATE_GRAPHS_AND_METERS, 0, 0);
+    }
+    return 0;
+}
+
 namespace {
 std::unique_ptr<platform::Thread> StartPacing(int (*proc)(platform::ThreadContext&),
                                               platform::Interlocked& runFlag)
@@ -83,4 +97,17 @@ bool StartKeyboardPollThread(platform::OwnedThread& owner)
 {
     return owner.Start([](platform::ThreadContext& context) { KeyboardPollThreadProc(context); },
                        platform::ThreadPriority::TimeCritical, &g_keyboardPollRunFlag);
+}
+
+bool StartGraphsAndMetersThread(platform::OwnedThread& owner)
+{
+    // The event outlives the thread: it is closed only once the thread has
+    // been joined.
+    platform::Event* event = g_updateGraphsAndMetersEvent.get();
+    return owner.Start(
+        [event](platform::ThreadContext& context) { GraphsAndMetersThreadProc(context, event); },
+        platform::ThreadPriority::Normal, &g_graphsThreadRunFlag, [event] {
+            if (event)
+                event->Set();
+        });
 }

@@ -6,9 +6,18 @@
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 
-// The slide steps are the windows' SetTempoSlide, SetSpindle, SetBandSlide,
-// SetDeckLevelSlide, SetVolumeSlide and SetCrossFaderSlide: the slide's
-// value plus the step, clamped to its axis.
+namespace {
+// The windows' SetTempoSlide, SetSpindle, SetBandSlide, SetDeckLevelSlide,
+// SetVolumeSlide and SetCrossFaderSlide: the slide's value plus the step,
+// clamped to its axis.
+void StepSlideValue(CNiSlide& slide, double step)
+{
+    if (step == 0.0)
+        return;
+    slide.SetValue(SteppedSlideValue(slide.Value(), step, slide.GetAxis().GetMinimum(),
+                                     slide.GetAxis().GetMaximum()));
+}
+} // namespace
 
 void CTenvoWindowKeyTargets::StepTempo(int deck, double step)
 {

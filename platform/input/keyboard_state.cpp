@@ -77,6 +77,13 @@ constexpr QtKey kQtKeys[] = {
     {Qt::Key_Right, 0xCD},      {Qt::Key_End, 0xCF},        {Qt::Key_Down, 0xD0},
     {Qt::Key_PageDown, 0xD1},   {Qt::Key_Insert, 0xD2},     {Qt::Key_Delete, 0xD3},
     {Qt::Key_Pause, 0xC5},      {Qt::Key_Print, 0xB7},      {Qt::Key_Menu, 0xDD},
+    // What Shift makes of a key on the US layout is still that key.
+    {Qt::Key_Exclam, 0x02},     {Qt::Key_At, 0x03},         {Qt::Key_NumberSign, 0x04},
+    {Qt::Key_Dollar, 0x05},     {Qt::Key_Percent, 0x06},    {Qt::Key_AsciiCircum, 0x07},
+    {Qt::Key_Ampersand, 0x08},  {Qt::Key_Asterisk, 0x09},   {Qt::Key_ParenLeft, 0x0A},
+    {Qt::Key_ParenRight, 0x0B}, {Qt::Key_Underscore, 0x0C}, {Qt::Key_Plus, 0x0D},
+    {Qt::Key_BraceLeft, 0x1A},  {Qt::Key_BraceRight, 0x1B}, {Qt::Key_QuoteDbl, 0x28},
+    {Qt::Key_AsciiTilde, 0x29}, {Qt::Key_Bar, 0x2B},        {Qt::Key_Backtab, 0x0F},
 };
 
 // The numeric keypad's keys where they differ from the main block.
@@ -171,8 +178,11 @@ public:
             const bool down = event->type() == QEvent::KeyPress;
             auto& key = static_cast<QKeyEvent&>(*event);
             m_owner.OnKey(key, down);
-            if (m_owner.Forward(static_cast<QWidget*>(watched), key, down))
+            if (m_owner.Forward(static_cast<QWidget*>(watched), key, down)) {
+                // Accepted, or Qt would offer it to the parents too.
+                key.accept();
                 return true;
+            }
             break;
         }
         case QEvent::WindowActivate:
