@@ -202,6 +202,12 @@ bool CTenvoDlg::OnInitDialog()
     // day window (CDaxTipOfTheDay, template 146) is shown when switched on.
     // Until then the main windows are simply shown.
     ShowWindows();
+    if (const char* track = TestTrackForDeckA()) {
+        platform::InterlockedExchange(g_deckSourceType[0], 1);
+        m_playLists[0]->AddItem(track, -1.0f, "test track");
+        m_playLists[0]->LoadFirst();
+        m_decks[0]->LoadCurrentTrack();
+    }
     MarkStartupComplete();
     m_starting = false;
     return true;
@@ -564,6 +570,11 @@ void CTenvoDlg::Shutdown()
     // is done (after the loop, or with the dialog).
     const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
     LogShutdownStep("begin");
+    if (m_mainMixer && m_decks[0]) {
+        const char* names[] = {"crossFader", "deckAReaderRunning"};
+        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0};
+        WriteStateReport(names, values, 2);
+    }
 
     ShowClosing();
     BeginStage(0, "Stopping Threads.");
