@@ -18,8 +18,11 @@ int OverloadMonitorThreadProc(platform::ThreadContext& context)
             OverloadMonitorEvent->Wait(500ms);
         if (g_overloadMonitorRunFlag.load() != 1 || context.StopRequested())
             break;
-        if (platform::PostMessage(g_hMainMixer, WM_APP_HEARTBEAT, 0, 0))
-            platform::InterlockedIncrement(g_pendingHeartbeats);
+        // Counted before it is posted: the interface may handle it (and count
+        // it off) before the post returns. A failed post is taken back.
+        platform::InterlockedIncrement(g_pendingHeartbeats);
+        if (!platform::PostMessage(g_hMainMixer, WM_APP_HEARTBEAT, 0, 0))
+            platform::InterlockedDecrement(g_pendingHeartbeats);
         if (g_pendingHeartbeats.load() > 1) {
             const bool playing = g_deckPlaying[0].load() != 0 || g_deckPlaying[1].load() != 0;
             if (playing && g_startupComplete.load() == 1 && g_uiOverloaded.load() == 0)
