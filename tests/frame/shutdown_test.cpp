@@ -8,11 +8,13 @@
 #include "decks/play_list.h"
 #include "frame/root_dialog.h"
 #include "frame/startup_log.h"
+#include "mixers/main_mixer.h"
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -145,6 +147,23 @@ TEST_F(ShutdownTest, StagesRunInTheirOrderAndASecondCloseIsIgnored)
     EXPECT_EQ(saved[0].paths, (std::vector<std::string>{"/music/a1.wav", "/music/a2.wav", "/music/a3.wav"}));
     EXPECT_EQ(saved[1].deck, 1);
     EXPECT_EQ(saved[1].paths, std::vector<std::string>{"/music/b1.wav"});
+}
+
+TEST_F(ShutdownTest, TheMainMixersCloseBoxEndsTheLoopWithStatusZero)
+{
+    CTenvoDlg::SetStageSleep(1ms);
+    CTenvoDlg dialog;
+    // The close box sends WM_APP_SHUTDOWN from the main mixer's own handler:
+    // the shutdown destroys that window beneath it.
+    QTimer::singleShot(50, [&] { dialog.MainMixer()->View()->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { dialog.Widget()->close(); });
+    watchdog.start(20000);
+    EXPECT_EQ(dialog.DoModal(), 0);
+    EXPECT_TRUE(watchdog.isActive()) << "ended by the watchdog";
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_EQ(dialog.MainMixer(), nullptr);
 }
 
 TEST_F(ShutdownTest, ClosesWithTheGraphsThreadBusy)
