@@ -241,7 +241,11 @@ void CTenvoDlg::ParkOutOfSight()
                           platform::GetSystemMetrics(platform::SM_CYFULLSCREEN), 1, 1);
     m_widget->show();
     m_widget->raise();
-    RegisterKeyWindow(Handle(), m_widget.get(), true);
+    // It takes the keyboard when activated, but keeps its own keys: Escape
+    // is its cancel, which closes the program.
+    platform::KeyboardState::KeyWindow keys;
+    keys.bindsOnActivate = true;
+    platform::KeyboardState::Instance().RegisterWindow(Handle(), m_widget.get(), keys);
     LogStartupStep("root dialog parked");
 }
 
