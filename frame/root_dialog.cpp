@@ -204,6 +204,7 @@ bool CTenvoDlg::OnInitDialog()
     ShowWindows();
     if (const char* track = TestTrackForDeckA()) {
         platform::InterlockedExchange(g_deckSourceType[0], 1);
+        m_playLists[0]->Clear();
         m_playLists[0]->AddItem(track, -1.0f, "test track");
         m_playLists[0]->LoadFirst();
         m_decks[0]->LoadCurrentTrack();
@@ -367,6 +368,9 @@ void CTenvoDlg::CreateDeck(int deck)
     LogStartupStep("window: " + name + " play list");
     m_decks[deck]->InitDeck(deck, m_mainMixer->Handle(), m_deckInfo[deck].get(),
                             m_equalizers[deck].get(), m_playLists[deck].get());
+    // The deck's source type picks the play list's mode; file mode reads the
+    // deck's default list.
+    m_playLists[deck]->SetMode(g_deckSourceType[deck].load() == 0 ? 0 : 1);
     LogStartupStep(name + " init");
 }
 
@@ -432,11 +436,15 @@ void CTenvoDlg::ShowWindows()
         m_deckViews[deck].reset(m_decks[deck]->CreateView());
         place(m_deckViews[deck].get(), 131, deck);
         m_deckViews[deck]->show();
+        m_playListViews[deck].reset(m_playLists[deck]->CreateView());
+        place(m_playListViews[deck].get(), CDaxPlayList::kDialogId, deck);
+        m_playListViews[deck]->show();
     }
     // These windows forward their keys to this dialog and take the keyboard
     // when activated. The deck information, equalizer and play list windows
-    // register themselves the same way once they show (the information and
-    // play list windows forward keys without taking the keyboard).
+    // are registered the same way once their views are complete (the
+    // information and play list windows forward keys without taking the
+    // keyboard; the play list's search field must keep its typing).
     RegisterKeyWindow(m_mainMixer->Handle(), m_mainMixer->View(), true);
     RegisterKeyWindow(m_phones->Handle(), m_phones->View(), true);
     for (int deck = 0; deck < 2; ++deck)
@@ -712,8 +720,7 @@ void CTenvoDlg::SaveDefaultList(int deck)
 {
     if (!m_playLists[deck])
         return;
-    // Seam: CDaxPlayList::SaveDefaultList writes the deck's default list once
-    // the play list has its list files; a saver set by a test stands in.
+    m_playLists[deck]->SaveDefaultList();
     if (g_defaultListSaver)
         g_defaultListSaver(deck, *m_playLists[deck]);
     LogShutdownStep(std::string("deck ") + kDeckLetter[deck] + ": default list saved");
@@ -735,10 +742,8 @@ void CTenvoDlg::ShutDownDecks()
         if (m_deckInfo[deck])
             m_deckInfo[deck]->StopTicker();
         LogShutdownStep(name + ": information ticker told to stop");
-        // Seam: the track-length thread (with the play list's lengths) ends
-        // on its run flag and this event.
-        if (LengthRequestEvent[deck])
-            LengthRequestEvent[deck]->Set();
+        if (m_playLists[deck])
+            m_playLists[deck]->StopLengthThread(kThreadEndBound);
         LogShutdownStep(name + ": track-length thread told to stop");
         if (m_decks[deck])
             m_decks[deck]->Shutdown();
@@ -754,6 +759,8 @@ bool CTenvoDlg::DeckThreadsEnded() const
         if (m_decks[deck] && (m_decks[deck]->IsReaderRunning() || m_decks[deck]->IsPrefetchRunning()))
             return false;
         if (m_deckInfo[deck] && m_deckInfo[deck]->IsTickerRunning())
+            return false;
+        if (m_playLists[deck] && m_playLists[deck]->IsLengthThreadRunning())
             return false;
     }
     return true;
@@ -773,6 +780,9 @@ void CTenvoDlg::DestroyDeckComponents()
     for (int deck = 0; deck < 2; ++deck) {
         m_equalizers[deck].reset();
         m_deckInfo[deck].reset();
+        if (m_playLists[deck])
+            platform::KeyboardState::Instance().UnregisterWindow(m_playLists[deck]->Handle());
+        m_playListViews[deck].reset();
         m_playLists[deck].reset();
         LogShutdownStep(std::string("deck ") + kDeckLetter[deck] + ": components destroyed");
     }

@@ -100,6 +100,7 @@ protected:
             {"TENVO_STATE_REPORT", (folder / "state.txt").string()},
             {"TENVO_STARTUP_REPORT", (folder / "started.txt").string()},
             {"XDG_CONFIG_HOME", (folder / "config").string()},
+            {"XDG_DATA_HOME", (folder / "data").string()},
         };
         for (char** e = environ; *e; ++e) {
             const std::string text = *e;

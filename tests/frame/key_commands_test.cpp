@@ -193,10 +193,13 @@ protected:
         facts.kernelRelease = "6.1.0-18-amd64";
         platform::InjectPlatformFacts(facts);
         CTenvoDlg::SetStageSleep(1ms);
+        setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
         dialog = std::make_unique<CTenvoDlg>();
         ASSERT_TRUE(dialog->OnInitDialog());
         KeyboardState::Instance().Clear();
-        // The root dialog active and bound: modifiers and held keys read.
+        // Once the windows have shown, the root dialog active and bound:
+        // modifiers and held keys read.
+        platform::PumpUntil([] { return false; }, 50ms);
         QApplication::setActiveWindow(dialog->Widget());
         g_keyboard.SetWindow(dialog->Handle());
     }

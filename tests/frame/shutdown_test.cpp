@@ -13,6 +13,7 @@
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,9 +45,18 @@ protected:
         facts.soundLayerSufficient = true;
         facts.kernelRelease = "6.1.0-18-amd64";
         platform::InjectPlatformFacts(facts);
+        // The decks' default lists are this test's own.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        if (data)
+            savedDataHome = data;
+        setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
     }
     void TearDown() override
     {
+        if (savedDataHome)
+            setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
         SetStartupStepLog({});
         CTenvoDlg::SetDefaultListSaver({});
         CTenvoDlg::SetStageSleep(200ms);
@@ -62,6 +74,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    std::optional<std::string> savedDataHome;
     platform::ScriptedDialogs dialogs;
     std::vector<std::string> log;
 };
@@ -147,6 +160,16 @@ TEST_F(ShutdownTest, StagesRunInTheirOrderAndASecondCloseIsIgnored)
     EXPECT_EQ(saved[0].paths, (std::vector<std::string>{"/music/a1.wav", "/music/a2.wav", "/music/a3.wav"}));
     EXPECT_EQ(saved[1].deck, 1);
     EXPECT_EQ(saved[1].paths, std::vector<std::string>{"/music/b1.wav"});
+    // What reached the files.
+    const auto read = [&](const char* name) {
+        QFile file(folder.path() + "/data/Orvane/Tenvo/" + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    const std::string a = read("DeckAPlayList.m3u"), b = read("DeckBPlayList.m3u");
+    for (const char* path : {"/music/a1.wav", "/music/a2.wav", "/music/a3.wav"})
+        EXPECT_NE(a.find(path), std::string::npos) << path << " not in deck A's list:\n" << a;
+    EXPECT_NE(b.find("/music/b1.wav"), std::string::npos) << b;
+    EXPECT_EQ(b.find("/music/a1.wav"), std::string::npos) << b;
 }
 
 TEST_F(ShutdownTest, TheMainMixersCloseBoxEndsTheLoopWithStatusZero)
