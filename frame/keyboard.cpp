@@ -37,7 +37,29 @@ platform::HRESULT CDaxKeyboard::Open(platform::HWND window)
         return platform::E_FAIL;
     m_device = &state;
     state.Bind(window);
+    // The binding follows the program window that was activated last.
+    state.SetActivationHandler([this](platform::HWND activated) { SetWindow(activated); });
     return platform::S_OK;
+}
+
+namespace {
+bool AnyDown(const platform::KeyboardState* device, int left, int right)
+{
+    std::array<std::uint8_t, 256> state{};
+    if (!device || !device->ReadState(state))
+        return false;
+    return state[static_cast<std::size_t>(left)] != 0 || state[static_cast<std::size_t>(right)] != 0;
+}
+} // namespace
+
+bool CDaxKeyboard::IsCtrlDown() const
+{
+    return AnyDown(m_device, platform::DIK_LCONTROL, platform::DIK_RCONTROL);
+}
+
+bool CDaxKeyboard::IsShiftDown() const
+{
+    return AnyDown(m_device, platform::DIK_LSHIFT, platform::DIK_RSHIFT);
 }
 
 platform::HRESULT CDaxKeyboard::SetWindow(platform::HWND window)

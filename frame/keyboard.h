@@ -19,6 +19,10 @@ public:
     // their count; empty while the bound window is not active. Runs on the
     // keyboard poll thread.
     const char* GetHeldKeys(int& count);
+    // Left or right Control / Shift held; false without a device or while the
+    // bound window is not active. Read when a key handler runs.
+    bool IsCtrlDown() const;
+    bool IsShiftDown() const;
 
     bool HasDevice() const { return m_device != nullptr; }
 

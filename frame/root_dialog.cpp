@@ -8,7 +8,9 @@
 #include "decks/deck.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
+#include "frame/key_commands.h"
 #include "frame/keyboard.h"
 #include "frame/startup_log.h"
 #include "frame/startup_report.h"
@@ -17,6 +19,7 @@
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
+#include "platform/controls/button_view.h"
 #include "platform/input/keyboard_state.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/dialogs.h"
@@ -25,13 +28,18 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -59,7 +67,22 @@ constexpr const char* kOldWindowsText = "Tenvo is not intended for windows 98 or
 constexpr int kClosingX = 100, kClosingY = 100, kClosingWidth = 150, kClosingHeight = 100;
 constexpr auto kThreadEndBound = 2000ms;
 const char kDeckLetter[2] = {'A', 'B'};
+// Between stages the queue is served this many times, one message a pass,
+// then the dialog sleeps: threads finishing a send get to end before the
+// windows they talk to go.
+constexpr int kStagePumpPasses = 1000;
+
+std::chrono::milliseconds g_stageSleep = 200ms;
+std::function<void(int, CDaxPlayList&)> g_defaultListSaver;
+std::function<void()> g_forcedExit;
 } // namespace
+
+void CTenvoDlg::SetStageSleep(std::chrono::milliseconds sleep) { g_stageSleep = sleep; }
+void CTenvoDlg::SetDefaultListSaver(std::function<void(int, CDaxPlayList&)> saver)
+{
+    g_defaultListSaver = std::move(saver);
+}
+void CTenvoDlg::SetForcedExit(std::function<void()> exit) { g_forcedExit = std::move(exit); }
 
 // The Qt side of the root dialog: a small frameless tool window parked at
 // the screen's corner, with the status text that names the closing stage.
@@ -78,6 +101,13 @@ public:
         layout->addWidget(m_status);
     }
     QLabel* Status() const { return m_status; }
+    void AddLights(CNiButton* lights, int count)
+    {
+        auto* row = new QHBoxLayout;
+        for (int i = 0; i < count; ++i)
+            row->addWidget(new platform::ButtonView(lights[i], this));
+        static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -102,8 +132,15 @@ private:
 CTenvoDlg::CTenvoDlg()
     : m_widget(std::make_unique<RootDialogWidget>(*this)),
       m_overloadMonitorThread(kThreadEndBound, &platform::PumpUntil),
-      m_keyboardPollThread(kThreadEndBound, &platform::PumpUntil)
+      m_keyboardPollThread(kThreadEndBound, &platform::PumpUntil),
+      m_graphsThread(kThreadEndBound, &platform::PumpUntil)
 {
+    for (CNiButton& light : m_stageLights) {
+        light.SetLook(CNiButton::Look::Light);
+        light.SetAction(CNiButton::Action::Indicator);
+        light.SetGeometry(platform::Rect{0, 0, 20, 20});
+    }
+    m_widget->AddLights(m_stageLights, 5);
 }
 
 CTenvoDlg::~CTenvoDlg()
@@ -116,7 +153,11 @@ CTenvoDlg::~CTenvoDlg()
     DestroyWindows();
     if (g_hRootDlg == Handle())
         g_hRootDlg = nullptr;
-    platform::KeyboardState::Instance().UnregisterWindow(Handle());
+    platform::KeyboardState& keyboard = platform::KeyboardState::Instance();
+    keyboard.UnregisterWindow(Handle());
+    keyboard.SetKeyTarget(nullptr, 0, 0);
+    // The lights' views go before the lights.
+    m_widget.reset();
 }
 
 QWidget* CTenvoDlg::Widget() const { return m_widget.get(); }
@@ -161,6 +202,13 @@ bool CTenvoDlg::OnInitDialog()
     // day window (CDaxTipOfTheDay, template 146) is shown when switched on.
     // Until then the main windows are simply shown.
     ShowWindows();
+    if (const char* track = TestTrackForDeckA()) {
+        platform::InterlockedExchange(g_deckSourceType[0], 1);
+        m_playLists[0]->Clear();
+        m_playLists[0]->AddItem(track, -1.0f, "test track");
+        m_playLists[0]->LoadFirst();
+        m_decks[0]->LoadCurrentTrack();
+    }
     MarkStartupComplete();
     m_starting = false;
     return true;
@@ -171,7 +219,7 @@ int CTenvoDlg::DoModal()
     if (!OnInitDialog())
         return 1;
     if (m_closeRequested)
-        Close();
+        Shutdown();
     if (!m_closed) {
         QEventLoop loop;
         m_loop = &loop;
@@ -194,7 +242,11 @@ void CTenvoDlg::ParkOutOfSight()
                           platform::GetSystemMetrics(platform::SM_CYFULLSCREEN), 1, 1);
     m_widget->show();
     m_widget->raise();
-    platform::KeyboardState::Instance().RegisterWindow(Handle(), m_widget.get());
+    // It takes the keyboard when activated, but keeps its own keys: Escape
+    // is its cancel, which closes the program.
+    platform::KeyboardState::KeyWindow keys;
+    keys.bindsOnActivate = true;
+    platform::KeyboardState::Instance().RegisterWindow(Handle(), m_widget.get(), keys);
     LogStartupStep("root dialog parked");
 }
 
@@ -264,6 +316,8 @@ void CTenvoDlg::OpenKeyboard()
 {
     // A missing device only leaves the keys silent.
     g_keyboard.Open(Handle());
+    // The program's windows post their key presses and releases here.
+    platform::KeyboardState::Instance().SetKeyTarget(Handle(), WM_APP_KEY_DOWN, WM_APP_KEY_UP);
     LogStartupStep("keyboard");
 }
 
@@ -322,6 +376,14 @@ void CTenvoDlg::CreateDeck(int deck)
 
 void CTenvoDlg::InitMainMixer()
 {
+    CTenvoWindowKeyTargets::Windows keys;
+    keys.mainMixer = m_mainMixer.get();
+    keys.phones = m_phones.get();
+    for (int deck = 0; deck < 2; ++deck) {
+        keys.decks[deck] = m_decks[deck].get();
+        keys.equalizers[deck] = m_equalizers[deck].get();
+    }
+    m_keyTargets.SetWindows(keys);
     // No output device is open yet: the stored device choices open them.
     m_mainMixer->Init(m_decks[0].get(), m_decks[1].get(), m_phones.get());
     LogStartupStep("main mixer init");
@@ -387,6 +449,15 @@ void CTenvoDlg::ShowWindows()
     }
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
+    // These windows forward their keys to this dialog and take the keyboard
+    // when activated. The deck information, equalizer and play list windows
+    // are registered the same way once their views are complete (the
+    // information and play list windows forward keys without taking the
+    // keyboard; the play list's search field must keep its typing).
+    RegisterKeyWindow(m_mainMixer->Handle(), m_mainMixer->View(), true);
+    RegisterKeyWindow(m_phones->Handle(), m_phones->View(), true);
+    for (int deck = 0; deck < 2; ++deck)
+        RegisterKeyWindow(m_decks[deck]->Handle(), m_deckViews[deck].get(), true);
     LogStartupStep("windows shown");
 }
 
@@ -405,8 +476,10 @@ void CTenvoDlg::OnCancel()
         m_closeRequested = true;
         return;
     }
-    Close();
+    Shutdown();
 }
+
+void CTenvoDlg::OnShutdownRequest() { OnCancel(); }
 
 void CTenvoDlg::OnActivate()
 {
@@ -426,119 +499,366 @@ platform::LRESULT CTenvoDlg::OnMessage(platform::UINT msg, platform::WPARAM wPar
         return OnQueryCancelAutoPlay(wParam, lParam);
     switch (msg) {
     case WM_APP_SHUTDOWN:
-        OnCancel();
+        OnShutdownRequest();
         return 0;
+    case WM_APP_KEY_HELD:
+        return OnPolledKey(wParam, lParam);
+    case WM_APP_KEY_DOWN:
+        return OnKeyDownForwarded(wParam, lParam);
+    case WM_APP_KEY_UP:
+        return OnKeyUpForwarded(wParam, lParam);
+    case WM_APP_GRAPHS_THREAD:
+        return OnGraphsThreadRequest(wParam, lParam);
     default:
-        // Keys, the window group's minimise and restore, the graph double
-        // click, the diagnostics and the graphs thread's start and stop are
-        // not handled: they do nothing.
+        // The window group's minimise and restore, the graph double click
+        // and the diagnostics are not handled: they do nothing.
         return 0;
     }
 }
 
-void CTenvoDlg::ShowStage(const std::string& text)
+// ---------------------------------------------------------------- keys
+
+KeyModifiers CTenvoDlg::CurrentModifiers() const
 {
-    m_widget->setWindowFlags(Qt::Dialog);
-    m_widget->setGeometry(kClosingX, kClosingY, kClosingWidth, kClosingHeight);
-    m_widget->Status()->setText(QString::fromStdString(text));
-    m_widget->show();
-    m_widget->raise();
+    return KeyModifiers{g_keyboard.IsCtrlDown(), g_keyboard.IsShiftDown()};
 }
 
-void CTenvoDlg::Close()
+void CTenvoDlg::RegisterKeyWindow(platform::HWND window, QWidget* view, bool bindsOnActivate)
 {
-    if (m_closed)
+    if (!view)
         return;
+    platform::KeyboardState::KeyWindow options;
+    options.forwardsKeys = true;
+    options.bindsOnActivate = bindsOnActivate;
+    platform::KeyboardState::Instance().RegisterWindow(window, view, options);
+}
+
+platform::LRESULT CTenvoDlg::OnPolledKey(platform::WPARAM key, platform::LPARAM)
+{
+    if (!m_shuttingDown)
+        ::OnPolledKey(m_keyTargets, static_cast<char>(key & 0xFF), CurrentModifiers());
+    return 0;
+}
+
+platform::LRESULT CTenvoDlg::OnKeyDownForwarded(platform::WPARAM virtualKey, platform::LPARAM)
+{
+    if (!m_shuttingDown)
+        ::OnKeyDownForwarded(m_keyTargets, static_cast<int>(virtualKey), CurrentModifiers());
+    return 0;
+}
+
+platform::LRESULT CTenvoDlg::OnKeyUpForwarded(platform::WPARAM virtualKey, platform::LPARAM)
+{
+    if (!m_shuttingDown)
+        ::OnKeyUpForwarded(m_keyTargets, static_cast<int>(virtualKey), CurrentModifiers());
+    return 0;
+}
+
+// ---------------------------------------------------------------- graphs thread
+
+platform::LRESULT CTenvoDlg::OnGraphsThreadRequest(platform::WPARAM on, platform::LPARAM)
+{
+    if (on != 0) {
+        if (m_shuttingDown || m_graphsThread.Running())
+            return 0;
+        // One graphs thread at a time: a thread told to stop just before
+        // ends (its last send served meanwhile) before the new one starts.
+        if (m_graphsThread.JoinRetired() != platform::StopOutcome::Ended || m_shuttingDown)
+            return 0;
+        if (StartGraphsAndMetersThread(m_graphsThread))
+            g_graphsThread = m_graphsThread.Current();
+        return 0;
+    }
+    if (g_deckMetersOff[0].load() != 0 && g_deckMetersOff[1].load() != 0) {
+        // Not waited for: it ends after its current message.
+        m_graphsThread.RequestStop();
+        g_graphsThread = nullptr;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void CTenvoDlg::Shutdown()
+{
+    // The dialog's close box stays usable during the pumps below.
+    if (m_shuttingDown || m_closed)
+        return;
+    m_shuttingDown = true;
     m_closed = true;
-    // The default lists are written while every window is still there.
-    for (auto& list : m_playLists)
-        if (list)
-            list->SaveDefaultList();
-    ShowStage("Stopping Threads.");
     // Reached from a handler inside a wait for a thread (a deck's reader
     // stop): the waiting code still runs on the windows, so they go once it
     // is done (after the loop, or with the dialog).
     const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
+    LogShutdownStep("begin");
+    if (m_mainMixer && m_decks[0]) {
+        const char* names[] = {"crossFader", "deckAReaderRunning"};
+        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0};
+        WriteStateReport(names, values, 2);
+    }
+
+    ShowClosing();
+    BeginStage(0, "Stopping Threads.");
     StopThreads();
-    JoinThreads();
+    // Every thread told to stop ends before anything it uses goes; one that
+    // would not is left running only by ending the process.
+    if (!JoinThreads())
+        ForceExit();
+
+    BeginStage(1, "Destroying Decks");
     ShutDownDecks();
-    if (nested)
-        m_windowsPending = true;
+    if (!DeckThreadsEnded())
+        ForceExit();
+    PumpBetweenStages();
+    SleepBetweenStages();
+
+    BeginStage(2, "Stopping Timers");
+    KillMixerTimers();
+    PumpBetweenStages();
+    SleepBetweenStages();
+
+    // There is no COM on this platform: the stage only shows.
+    BeginStage(3, "Killing COM.");
+    PumpBetweenStages();
+    SleepBetweenStages();
+
+    BeginStage(4, "Destroying Deck Components.");
+    if (!nested)
+        DestroyDeckComponents();
+    PumpBetweenStages();
+    SleepBetweenStages();
+    if (!nested)
+        DestroyDeckWindows();
+    PumpBetweenStages();
+
+    BeginStage(-1, "Destroying Mixer");
+    if (!nested)
+        DestroyMixers();
     else
-        DestroyWindows();
+        m_windowsPending = true;
+    SleepBetweenStages();
     if (m_loop)
         m_loop->exit(0);
+    LogShutdownStep("quit posted");
+    // The buffers that signalled these events went with the mixers.
+    if (!nested)
+        CloseSharedEvents();
+    PumpBetweenStages();
+    SleepBetweenStages();
+    LogShutdownStep("end");
+}
+
+void CTenvoDlg::ShowClosing()
+{
+    m_widget->setWindowFlags(Qt::Dialog);
+    m_widget->showNormal();
+    m_widget->setGeometry(kClosingX, kClosingY, kClosingWidth, kClosingHeight);
+    m_widget->show();
+    m_widget->raise();
+}
+
+void CTenvoDlg::BeginStage(int light, const std::string& text)
+{
+    if (light >= 0)
+        m_stageLights[light].SetValue(true);
+    m_widget->Status()->setText(QString::fromStdString(text));
+    m_widget->Status()->repaint();
+    LogShutdownStep("stage: " + text);
+}
+
+void CTenvoDlg::PumpBetweenStages()
+{
+    // One message a pass, a thousand passes, also on an empty queue.
+    if (!platform::IsUiThread())
+        return;
+    for (int i = 0; i < kStagePumpPasses; ++i)
+        platform::PumpMessages();
+}
+
+void CTenvoDlg::SleepBetweenStages()
+{
+    LogShutdownStep("sleep");
+    if (g_stageSleep.count() > 0)
+        std::this_thread::sleep_for(g_stageSleep);
 }
 
 void CTenvoDlg::StopThreads()
 {
     platform::InterlockedExchange(g_keyboardPollRunFlag, 0);
     m_keyboardPollThread.RequestStop();
-    for (int deck = 0; deck < 2; ++deck) {
-        RequestNotificationWaiterStop(WaiterKind::Refill, deck);
-        RequestNotificationWaiterStop(WaiterKind::ReverseRefill, deck);
-        RequestNotificationWaiterStop(WaiterKind::EndOfDeck, deck);
-    }
+    LogShutdownStep("keyboard poll told to stop");
+    // Refill, reverse refill and end-of-deck waiters, deck A then deck B.
+    for (WaiterKind kind : {WaiterKind::Refill, WaiterKind::ReverseRefill, WaiterKind::EndOfDeck})
+        for (int deck = 0; deck < 2; ++deck)
+            RequestNotificationWaiterStop(kind, deck);
+    LogShutdownStep("waiters told to stop");
     platform::InterlockedExchange(g_overloadMonitorRunFlag, 0);
     if (OverloadMonitorEvent)
         OverloadMonitorEvent->Set();
     m_overloadMonitorThread.RequestStop();
+    LogShutdownStep("overload monitor told to stop");
+    // Whatever the meters say.
     platform::InterlockedExchange(g_graphsThreadRunFlag, 0);
     if (g_updateGraphsAndMetersEvent)
         g_updateGraphsAndMetersEvent->Set();
+    m_graphsThread.RequestStop();
     g_graphsThread = nullptr;
-    for (int deck = 0; deck < 2; ++deck) {
-        platform::InterlockedExchange(g_deckInfoTickRunFlag[deck], 0);
-        if (UpdateDeckInfoEvent[deck])
-            UpdateDeckInfoEvent[deck]->Set();
-        if (m_playLists[deck])
-            m_playLists[deck]->StopLengthThread(kThreadEndBound);
-    }
+    LogShutdownStep("graphs thread told to stop");
 }
 
-void CTenvoDlg::JoinThreads()
+bool CTenvoDlg::JoinThreads()
 {
     // Serve the sends of threads that are finishing their last message.
     bool ended = m_overloadMonitorThread.JoinRetired() != platform::StopOutcome::TimedOut;
     ended = m_keyboardPollThread.JoinRetired() != platform::StopOutcome::TimedOut && ended;
-    StopAllNotificationWaiters(kThreadEndBound);
+    ended = m_graphsThread.JoinRetired() != platform::StopOutcome::TimedOut && ended;
+    ended = StopAllNotificationWaiters(kThreadEndBound) && ended;
     if (!ended) {
         // A thread still caught in a send gets 0 back from now on.
         platform::ShutDownMessages(true);
-        m_overloadMonitorThread.JoinRetired();
-        m_keyboardPollThread.JoinRetired();
+        ended = m_overloadMonitorThread.JoinRetired() != platform::StopOutcome::TimedOut;
+        ended = m_keyboardPollThread.JoinRetired() != platform::StopOutcome::TimedOut && ended;
+        ended = m_graphsThread.JoinRetired() != platform::StopOutcome::TimedOut && ended;
+        ended = StopAllNotificationWaiters(kThreadEndBound) && ended;
     }
+    LogShutdownStep(ended ? "threads joined" : "threads did not end");
+    return ended;
+}
+
+void CTenvoDlg::SaveDefaultList(int deck)
+{
+    if (!m_playLists[deck])
+        return;
+    m_playLists[deck]->SaveDefaultList();
+    if (g_defaultListSaver)
+        g_defaultListSaver(deck, *m_playLists[deck]);
+    LogShutdownStep(std::string("deck ") + kDeckLetter[deck] + ": default list saved");
 }
 
 void CTenvoDlg::ShutDownDecks()
 {
+    if (m_decksShutDown)
+        return;
+    m_decksShutDown = true;
     for (int deck = 0; deck < 2; ++deck) {
+        const std::string name = std::string("deck ") + kDeckLetter[deck];
+        SaveDefaultList(deck);
+        // The information ticker and the track-length thread are told to stop
+        // before their deck shuts down.
+        platform::InterlockedExchange(g_deckInfoTickRunFlag[deck], 0);
+        if (UpdateDeckInfoEvent[deck])
+            UpdateDeckInfoEvent[deck]->Set();
         if (m_deckInfo[deck])
             m_deckInfo[deck]->StopTicker();
+        LogShutdownStep(name + ": information ticker told to stop");
+        if (m_playLists[deck])
+            m_playLists[deck]->StopLengthThread(kThreadEndBound);
+        LogShutdownStep(name + ": track-length thread told to stop");
         if (m_decks[deck])
             m_decks[deck]->Shutdown();
+        LogShutdownStep(name + ": shut down");
+        g_deckDecoder[deck].Close();
+        LogShutdownStep(name + ": decoder closed");
     }
+}
+
+bool CTenvoDlg::DeckThreadsEnded() const
+{
+    for (int deck = 0; deck < 2; ++deck) {
+        if (m_decks[deck] && (m_decks[deck]->IsReaderRunning() || m_decks[deck]->IsPrefetchRunning()))
+            return false;
+        if (m_deckInfo[deck] && m_deckInfo[deck]->IsTickerRunning())
+            return false;
+        if (m_playLists[deck] && m_playLists[deck]->IsLengthThreadRunning())
+            return false;
+    }
+    return true;
+}
+
+void CTenvoDlg::KillMixerTimers()
+{
+    // CDaxMainMixer::KillAllTimers: ids 1 to 8.
+    if (m_mainMixer)
+        for (platform::UINT id = 1; id <= 8; ++id)
+            m_mainMixer->KillTimer(id);
+    LogShutdownStep("mixer timers killed");
+}
+
+void CTenvoDlg::DestroyDeckComponents()
+{
+    for (int deck = 0; deck < 2; ++deck) {
+        m_equalizers[deck].reset();
+        m_deckInfo[deck].reset();
+        if (m_playLists[deck])
+            platform::KeyboardState::Instance().UnregisterWindow(m_playLists[deck]->Handle());
+        m_playListViews[deck].reset();
+        m_playLists[deck].reset();
+        LogShutdownStep(std::string("deck ") + kDeckLetter[deck] + ": components destroyed");
+    }
+}
+
+void CTenvoDlg::DestroyDeckWindows()
+{
+    m_keyTargets.Clear();
+    for (int deck = 0; deck < 2; ++deck) {
+        if (m_decks[deck])
+            platform::KeyboardState::Instance().UnregisterWindow(m_decks[deck]->Handle());
+        if (m_mainMixer)
+            m_mainMixer->SetDeckView(deck, nullptr);
+        m_deckViews[deck].reset();
+        m_decks[deck].reset();
+        LogShutdownStep(std::string("deck ") + kDeckLetter[deck] + ": window destroyed");
+    }
+}
+
+void CTenvoDlg::DestroyMixers()
+{
+    // The 3D graph window goes here, before the mixers.
+    m_keyTargets.Clear();
+    platform::KeyboardState& keyboard = platform::KeyboardState::Instance();
+    if (m_phones)
+        keyboard.UnregisterWindow(m_phones->Handle());
+    m_phones.reset();
+    if (m_mainMixer)
+        keyboard.UnregisterWindow(m_mainMixer->Handle());
+    m_mainMixer.reset();
+    LogShutdownStep("mixers destroyed");
+}
+
+void CTenvoDlg::CloseSharedEvents()
+{
+    for (int i = 0; i < 2; ++i)
+        CaptureNotifyEvent[i].reset();
+    for (auto& event : LengthRequestEvent)
+        event.reset();
+    for (int deck = 0; deck < 2; ++deck) {
+        RefillNotifyEvent[deck].reset();
+        ReverseRefillNotifyEvent[deck].reset();
+        SecondBufferNotifyEvent[deck].reset();
+        TurntableDropEvent[deck].reset();
+    }
+    g_updateGraphsAndMetersEvent.reset();
+    LogShutdownStep("events closed");
 }
 
 void CTenvoDlg::DestroyWindows()
 {
     // Tool windows first, then the decks, then the mixers: no window goes
     // while another may still call it.
-    for (int deck = 0; deck < 2; ++deck) {
-        m_equalizers[deck].reset();
-        m_deckInfo[deck].reset();
-        m_playListViews[deck].reset();
-        m_playLists[deck].reset();
-    }
-    for (int deck = 0; deck < 2; ++deck) {
-        if (m_mainMixer)
-            m_mainMixer->SetDeckView(deck, nullptr);
-        m_deckViews[deck].reset();
-        m_decks[deck].reset();
-    }
-    // The 3D graph window goes here, before the mixers.
-    m_phones.reset();
-    m_mainMixer.reset();
+    DestroyDeckComponents();
+    DestroyDeckWindows();
+    DestroyMixers();
+}
+
+void CTenvoDlg::ForceExit()
+{
+    LogShutdownStep("forced exit");
+    for (int deck = 0; deck < 2; ++deck)
+        SaveDefaultList(deck);
+    std::fflush(nullptr);
+    if (g_forcedExit)
+        g_forcedExit();
+    _exit(0);
 }
 
 void CTenvoDlg::DestroyDialog()

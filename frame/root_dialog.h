@@ -4,11 +4,15 @@
 // windows and pacing threads come into being, in a fixed order. It becomes
 // visible only while the program closes.
 
+#include "frame/window_key_targets.h"
+#include "platform/controls/ni_controls.h"
 #include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,8 +46,21 @@ public:
     // the exit status: 1 when start-up failed, else 0.
     int DoModal();
 
-    // The dialog's cancel (a close request to it, or the program's signals).
+    // The dialog's cancel (a close request to it, or the program's signals)
+    // and the main mixer's WM_APP_SHUTDOWN: both run the shutdown.
     void OnCancel();
+    void OnShutdownRequest();
+    // The six stages that end the program, with the dialog shown naming each
+    // and lighting its light. Runs once: a request during its pumps is
+    // ignored. Ends the dialog's loop with status 0.
+    void Shutdown();
+    // WM_APP_GRAPHS_THREAD: start the graphs-and-meters thread (on) or stop
+    // it once both decks' meters are off.
+    platform::LRESULT OnGraphsThreadRequest(platform::WPARAM on, platform::LPARAM lParam);
+    // The key handlers; modifiers are read from the keyboard when they run.
+    platform::LRESULT OnPolledKey(platform::WPARAM key, platform::LPARAM lParam);
+    platform::LRESULT OnKeyDownForwarded(platform::WPARAM virtualKey, platform::LPARAM keyData);
+    platform::LRESULT OnKeyUpForwarded(platform::WPARAM virtualKey, platform::LPARAM keyData);
     // The dialog became the active window: the keyboard is bound to it.
     void OnActivate();
     platform::LRESULT OnQueryCancelAutoPlay(platform::WPARAM wParam, platform::LPARAM lParam);
@@ -59,6 +76,18 @@ public:
     std::string StatusText() const;
     bool Destroyed() const { return m_destroyed; }
     bool Closed() const { return m_closed; }
+    bool StageLightOn(int stage) const { return m_stageLights[stage].Value(); }
+    platform::Thread* GraphsThread() const { return m_graphsThread.Current(); }
+    CDaxEqualizer* Equalizer(int deck) const { return m_equalizers[deck].get(); }
+    CDaxPlayList* PlayList(int deck) const { return m_playLists[deck].get(); }
+    QWidget* DeckView(int deck) const { return m_deckViews[deck].get(); }
+
+    // Seams for tests: the stages' sleep (200 ms), what saves a deck's default
+    // play list (until the play list saves its own), and the end of the
+    // process when a thread will not end (flushes, then _exit(0)).
+    static void SetStageSleep(std::chrono::milliseconds sleep);
+    static void SetDefaultListSaver(std::function<void(int deck, CDaxPlayList&)> saver);
+    static void SetForcedExit(std::function<void()> exit);
     std::int32_t DiagnosticDeckValue(int deck) const { return m_diagnosticDeckValue[deck]; }
     platform::Thread* OverloadMonitorThread() const { return m_overloadMonitorThread.Current(); }
     platform::Thread* KeyboardPollThread() const { return m_keyboardPollThread.Current(); }
@@ -84,15 +113,27 @@ private:
     void ShowWindows();
     void MarkStartupComplete();
 
-    // Closing, until the full shutdown sequence takes over: stop and join every
-    // thread start-up started, then end the dialog's loop with status 0.
-    void Close();
-    void ShowStage(const std::string& text);
+    // Shutdown's parts.
+    void ShowClosing();
+    void BeginStage(int light, const std::string& text);
+    void PumpBetweenStages();
+    void SleepBetweenStages();
     void StopThreads();
-    void JoinThreads();
+    bool JoinThreads();
+    void SaveDefaultList(int deck);
     void ShutDownDecks();
+    bool DeckThreadsEnded() const;
+    void KillMixerTimers();
+    void DestroyDeckComponents();
+    void DestroyDeckWindows();
+    void DestroyMixers();
+    void CloseSharedEvents();
     void DestroyWindows();
     void DestroyDialog();
+    // A thread would not end: save what must be saved and end the process.
+    [[noreturn]] void ForceExit();
+    KeyModifiers CurrentModifiers() const;
+    void RegisterKeyWindow(platform::HWND window, QWidget* view, bool bindsOnActivate);
 
     std::unique_ptr<RootDialogWidget> m_widget;
     // The windows of start-up; the root dialog reaches every other window
@@ -109,11 +150,18 @@ private:
     platform::OwnedThread m_overloadMonitorThread;
     // Kept so that closing can join it.
     platform::OwnedThread m_keyboardPollThread;
+    platform::OwnedThread m_graphsThread;
+    CTenvoWindowKeyTargets m_keyTargets;
+    // Lights 1000-1004, one per shutdown stage.
+    CNiButton m_stageLights[5] = {CNiButton(1000), CNiButton(1001), CNiButton(1002), CNiButton(1003),
+                                  CNiButton(1004)};
     QEventLoop* m_loop = nullptr;
     bool m_starting = false;
     bool m_closeRequested = false;
     bool m_closed = false;
     bool m_destroyed = false;
+    bool m_shuttingDown = false;
+    bool m_decksShutDown = false;
     // A close reached from a handler inside a thread owner's wait (a deck's
     // reader stop) leaves the windows to be destroyed once that wait is over.
     bool m_windowsPending = false;

@@ -15,3 +15,9 @@ void LogStartupStep(const std::string& step)
     if (Log())
         Log()(step);
 }
+
+void LogShutdownStep(const std::string& step)
+{
+    if (Log())
+        Log()("shutdown: " + step);
+}

@@ -49,3 +49,23 @@ void WriteStartupReport()
         std::rename(temporary.c_str(), path);
     }
 }
+
+const char* TestTrackForDeckA()
+{
+    const char* path = std::getenv("TENVO_TEST_TRACK_A");
+    return path && *path ? path : nullptr;
+}
+
+void WriteStateReport(const char* const* names, const double* values, int count)
+{
+    const char* path = std::getenv("TENVO_STATE_REPORT");
+    if (!path || !*path)
+        return;
+    const std::string temporary = std::string(path) + ".part";
+    if (FILE* file = std::fopen(temporary.c_str(), "w")) {
+        for (int i = 0; i < count; ++i)
+            std::fprintf(file, "%s=%.6f\n", names[i], values[i]);
+        std::fclose(file);
+        std::rename(temporary.c_str(), path);
+    }
+}

@@ -7,3 +7,11 @@
 // -1 when it cannot be read.
 long long MillisecondsSinceProcessStart();
 void WriteStartupReport();
+
+// Whole-program test seams, read from the environment:
+// TENVO_TEST_TRACK_A=<file> puts that file in deck A's play list and loads it
+// at the end of start-up (the play list window cannot add tracks yet);
+// TENVO_STATE_REPORT=<file> gets "name=value" lines of the windows' state
+// when the shutdown begins.
+const char* TestTrackForDeckA();
+void WriteStateReport(const char* const* names, const double* values, int count);

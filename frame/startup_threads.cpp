@@ -18,8 +18,11 @@ int OverloadMonitorThreadProc(platform::ThreadContext& context)
             OverloadMonitorEvent->Wait(500ms);
         if (g_overloadMonitorRunFlag.load() != 1 || context.StopRequested())
             break;
-        if (platform::PostMessage(g_hMainMixer, WM_APP_HEARTBEAT, 0, 0))
-            platform::InterlockedIncrement(g_pendingHeartbeats);
+        // Counted before it is posted: the interface may handle it (and count
+        // it off) before the post returns. A failed post is taken back.
+        platform::InterlockedIncrement(g_pendingHeartbeats);
+        if (!platform::PostMessage(g_hMainMixer, WM_APP_HEARTBEAT, 0, 0))
+            platform::InterlockedDecrement(g_pendingHeartbeats);
         if (g_pendingHeartbeats.load() > 1) {
             const bool playing = g_deckPlaying[0].load() != 0 || g_deckPlaying[1].load() != 0;
             if (playing && g_startupComplete.load() == 1 && g_uiOverloaded.load() == 0)
@@ -44,6 +47,20 @@ int KeyboardPollThreadProc(platform::ThreadContext& context)
                                   0);
         }
         platform::SleepFor(30ms, context.StopToken());
+    }
+    return 0;
+}
+
+int GraphsAndMetersThreadProc(platform::ThreadContext& context, platform::Event* event)
+{
+    while (g_graphsThreadRunFlag.load() == 1 && !context.StopRequested()) {
+        if (event)
+            event->Wait(1000ms);
+        else
+            platform::SleepFor(1000ms, context.StopToken());
+        if (g_graphsThreadRunFlag.load() != 1 || context.StopRequested())
+            break;
+        platform::SendMessage(g_hMainMixer, WM_APP_UPDATE_GRAPHS_AND_METERS, 0, 0);
     }
     return 0;
 }
@@ -83,4 +100,17 @@ bool StartKeyboardPollThread(platform::OwnedThread& owner)
 {
     return owner.Start([](platform::ThreadContext& context) { KeyboardPollThreadProc(context); },
                        platform::ThreadPriority::TimeCritical, &g_keyboardPollRunFlag);
+}
+
+bool StartGraphsAndMetersThread(platform::OwnedThread& owner)
+{
+    // The event outlives the thread: it is closed only once the thread has
+    // been joined.
+    platform::Event* event = g_updateGraphsAndMetersEvent.get();
+    return owner.Start(
+        [event](platform::ThreadContext& context) { GraphsAndMetersThreadProc(context, event); },
+        platform::ThreadPriority::Normal, &g_graphsThreadRunFlag, [event] {
+            if (event)
+                event->Set();
+        });
 }

@@ -14,6 +14,9 @@
 int OverloadMonitorThreadProc(platform::ThreadContext& context);
 // Every 30 ms one WM_APP_KEY_HELD per held key, sent to the root dialog.
 int KeyboardPollThreadProc(platform::ThreadContext& context);
+// On "Update Graphs And Meters Event" or after 1000 ms, one
+// WM_APP_UPDATE_GRAPHS_AND_METERS sent to the main mixer.
+int GraphsAndMetersThreadProc(platform::ThreadContext& context, platform::Event* event);
 
 // Start either thread at time-critical priority; null when it cannot start.
 std::unique_ptr<platform::Thread> StartOverloadMonitorThread();
@@ -22,3 +25,5 @@ std::unique_ptr<platform::Thread> StartKeyboardPollThread();
 // monitor, wake it); false when it cannot start.
 bool StartOverloadMonitorThread(platform::OwnedThread& owner);
 bool StartKeyboardPollThread(platform::OwnedThread& owner);
+// At normal priority, with g_graphsThreadRunFlag; a stop wakes it.
+bool StartGraphsAndMetersThread(platform::OwnedThread& owner);

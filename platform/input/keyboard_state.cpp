@@ -77,6 +77,13 @@ constexpr QtKey kQtKeys[] = {
     {Qt::Key_Right, 0xCD},      {Qt::Key_End, 0xCF},        {Qt::Key_Down, 0xD0},
     {Qt::Key_PageDown, 0xD1},   {Qt::Key_Insert, 0xD2},     {Qt::Key_Delete, 0xD3},
     {Qt::Key_Pause, 0xC5},      {Qt::Key_Print, 0xB7},      {Qt::Key_Menu, 0xDD},
+    // What Shift makes of a key on the US layout is still that key.
+    {Qt::Key_Exclam, 0x02},     {Qt::Key_At, 0x03},         {Qt::Key_NumberSign, 0x04},
+    {Qt::Key_Dollar, 0x05},     {Qt::Key_Percent, 0x06},    {Qt::Key_AsciiCircum, 0x07},
+    {Qt::Key_Ampersand, 0x08},  {Qt::Key_Asterisk, 0x09},   {Qt::Key_ParenLeft, 0x0A},
+    {Qt::Key_ParenRight, 0x0B}, {Qt::Key_Underscore, 0x0C}, {Qt::Key_Plus, 0x0D},
+    {Qt::Key_BraceLeft, 0x1A},  {Qt::Key_BraceRight, 0x1B}, {Qt::Key_QuoteDbl, 0x28},
+    {Qt::Key_AsciiTilde, 0x29}, {Qt::Key_Bar, 0x2B},        {Qt::Key_Backtab, 0x0F},
 };
 
 // The numeric keypad's keys where they differ from the main block.
@@ -99,11 +106,58 @@ bool NativeScanCodesAreEvdev()
     return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland"));
 }
 
+// Virtual-key codes by key code, as the US layout places them.
+struct VirtualKey {
+    int dik;
+    int vk;
+};
+constexpr VirtualKey kVirtualKeys[] = {
+    {0x01, 0x1B}, {0x02, '1'},  {0x03, '2'},  {0x04, '3'},  {0x05, '4'},  {0x06, '5'},
+    {0x07, '6'},  {0x08, '7'},  {0x09, '8'},  {0x0A, '9'},  {0x0B, '0'},  {0x0C, 0xBD},
+    {0x0D, 0xBB}, {0x0E, 0x08}, {0x0F, 0x09}, {0x10, 'Q'},  {0x11, 'W'},  {0x12, 'E'},
+    {0x13, 'R'},  {0x14, 'T'},  {0x15, 'Y'},  {0x16, 'U'},  {0x17, 'I'},  {0x18, 'O'},
+    {0x19, 'P'},  {0x1A, 0xDB}, {0x1B, 0xDD}, {0x1C, 0x0D}, {0x1D, 0x11}, {0x1E, 'A'},
+    {0x1F, 'S'},  {0x20, 'D'},  {0x21, 'F'},  {0x22, 'G'},  {0x23, 'H'},  {0x24, 'J'},
+    {0x25, 'K'},  {0x26, 'L'},  {0x27, 0xBA}, {0x28, 0xDE}, {0x29, 0xC0}, {0x2A, 0x10},
+    {0x2B, 0xDC}, {0x2C, 'Z'},  {0x2D, 'X'},  {0x2E, 'C'},  {0x2F, 'V'},  {0x30, 'B'},
+    {0x31, 'N'},  {0x32, 'M'},  {0x33, 0xBC}, {0x34, 0xBE}, {0x35, 0xBF}, {0x36, 0x10},
+    {0x37, 0x6A}, {0x38, 0x12}, {0x39, 0x20}, {0x3A, 0x14}, {0x3B, 0x70}, {0x3C, 0x71},
+    {0x3D, 0x72}, {0x3E, 0x73}, {0x3F, 0x74}, {0x40, 0x75}, {0x41, 0x76}, {0x42, 0x77},
+    {0x43, 0x78}, {0x44, 0x79}, {0x45, 0x90}, {0x46, 0x91}, {0x47, 0x67}, {0x48, 0x68},
+    {0x49, 0x69}, {0x4A, 0x6D}, {0x4B, 0x64}, {0x4C, 0x65}, {0x4D, 0x66}, {0x4E, 0x6B},
+    {0x4F, 0x61}, {0x50, 0x62}, {0x51, 0x63}, {0x52, 0x60}, {0x53, 0x6E}, {0x57, 0x7A},
+    {0x58, 0x7B}, {0x9C, 0x0D}, {0x9D, 0x11}, {0xB5, 0x6F}, {0xB7, 0x2C}, {0xB8, 0x12},
+    {0xC5, 0x13}, {0xC7, 0x24}, {0xC8, 0x26}, {0xC9, 0x21}, {0xCB, 0x25}, {0xCD, 0x27},
+    {0xCF, 0x23}, {0xD0, 0x28}, {0xD1, 0x22}, {0xD2, 0x2D}, {0xD3, 0x2E}, {0xDB, 0x5B},
+    {0xDC, 0x5C}, {0xDD, 0x5D},
+};
+
+struct WindowEntry {
+    QPointer<QWidget> widget;
+    KeyboardState::KeyWindow options;
+};
+
 std::mutex g_widgetMutex;
-std::map<HWND, QPointer<QWidget>>& Widgets()
+std::map<HWND, WindowEntry>& Widgets()
 {
-    static std::map<HWND, QPointer<QWidget>> widgets;
+    static std::map<HWND, WindowEntry> widgets;
     return widgets;
+}
+
+// The registered window shown by widget's top-level window, if any.
+bool FindWindowOf(QWidget* widget, HWND& window, KeyboardState::KeyWindow& options)
+{
+    QWidget* top = widget ? widget->window() : nullptr;
+    if (!top)
+        return false;
+    std::lock_guard lock(g_widgetMutex);
+    for (const auto& [handle, entry] : Widgets())
+        if (entry.widget.data() == top) {
+            window = handle;
+            options = entry.options;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -116,27 +170,38 @@ public:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
             // Qt hands an unhandled key on to the parents; each sees it once
             // here, which sets the same entry again.
-            if (watched->isWidgetType())
-                m_owner.OnKey(static_cast<QKeyEvent&>(*event), true);
+            if (!watched->isWidgetType())
+                break;
+            const bool down = event->type() == QEvent::KeyPress;
+            auto& key = static_cast<QKeyEvent&>(*event);
+            m_owner.OnKey(key, down);
+            if (m_owner.Forward(static_cast<QWidget*>(watched), key, down)) {
+                // Accepted, or Qt would offer it to the parents too.
+                key.accept();
+                return true;
+            }
             break;
-        case QEvent::KeyRelease:
-            if (watched->isWidgetType())
-                m_owner.OnKey(static_cast<QKeyEvent&>(*event), false);
-            break;
+        }
         case QEvent::WindowActivate:
+            if (watched->isWidgetType())
+                m_owner.OnWindowActivated(static_cast<QWidget*>(watched));
             m_owner.RefreshActive();
             break;
         case QEvent::WindowDeactivate:
             // By now Qt names the newly active window; none means the
             // program lost the focus.
-            if (!QApplication::activeWindow())
+            if (!QApplication::activeWindow()) {
                 m_owner.Clear();
+                m_owner.ReleaseForwardedKeys();
+            }
             m_owner.RefreshActive();
             break;
         case QEvent::ApplicationDeactivate:
             m_owner.Clear();
+            m_owner.ReleaseForwardedKeys();
             m_owner.RefreshActive();
             break;
         default:
@@ -181,11 +246,70 @@ void KeyboardState::Bind(HWND window)
 
 void KeyboardState::RegisterWindow(HWND window, QWidget* widget)
 {
+    RegisterWindow(window, widget, KeyWindow{});
+}
+
+void KeyboardState::RegisterWindow(HWND window, QWidget* widget, KeyWindow options)
+{
     {
         std::lock_guard lock(g_widgetMutex);
-        Widgets()[window] = widget;
+        Widgets()[window] = WindowEntry{widget, options};
     }
     RefreshActive();
+}
+
+void KeyboardState::SetKeyTarget(HWND target, UINT downMessage, UINT upMessage)
+{
+    m_keyTarget = target;
+    m_downMessage = downMessage;
+    m_upMessage = upMessage;
+    m_forwardedDown.fill(false);
+}
+
+void KeyboardState::SetActivationHandler(std::function<void(HWND)> handler)
+{
+    m_onActivate = std::move(handler);
+}
+
+bool KeyboardState::Forward(QWidget* widget, const QKeyEvent& event, bool down)
+{
+    HWND window = nullptr;
+    KeyWindow options;
+    if (!FindWindowOf(widget, window, options) || !options.forwardsKeys)
+        return false;
+    // A held key repeats as release + press pairs: only the first press and
+    // the last release are forwarded.
+    if (event.isAutoRepeat())
+        return true;
+    const int code = KeyCodeFor(event);
+    const int vk = VirtualKeyFor(code);
+    if (vk == 0 || !m_keyTarget)
+        return true;
+    m_forwardedDown[static_cast<std::size_t>(vk)] = down;
+    PostMessage(m_keyTarget, down ? m_downMessage : m_upMessage, static_cast<WPARAM>(vk),
+                KeyDataFor(code, down));
+    return true;
+}
+
+void KeyboardState::ReleaseForwardedKeys()
+{
+    for (std::size_t vk = 0; vk < m_forwardedDown.size(); ++vk) {
+        if (!m_forwardedDown[vk])
+            continue;
+        m_forwardedDown[vk] = false;
+        if (m_keyTarget)
+            PostMessage(m_keyTarget, m_upMessage, static_cast<WPARAM>(vk), KeyDataFor(0, false));
+    }
+}
+
+void KeyboardState::OnWindowActivated(QWidget* widget)
+{
+    if (!widget || !widget->isWindow())
+        return;
+    HWND window = nullptr;
+    KeyWindow options;
+    if (FindWindowOf(widget, window, options) && options.bindsOnActivate && m_onActivate)
+        m_onActivate(window);
 }
 
 void KeyboardState::UnregisterWindow(HWND window)
@@ -215,7 +339,7 @@ void KeyboardState::RefreshActive()
         auto it = Widgets().find(bound);
         if (it != Widgets().end()) {
             known = true;
-            widget = it->second.data();
+            widget = it->second.widget.data();
         }
     }
     if (known)
@@ -263,6 +387,26 @@ int KeyboardState::KeyCodeFor(const QKeyEvent& event)
             return code;
     }
     return KeyCodeForQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+}
+
+int KeyboardState::VirtualKeyFor(int keyCode)
+{
+    for (const VirtualKey& key : kVirtualKeys)
+        if (key.dik == keyCode)
+            return key.vk;
+    return 0;
+}
+
+LPARAM KeyboardState::KeyDataFor(int keyCode, bool down)
+{
+    // Repeat count 1, scan code, extended-key flag; a release also has its
+    // previous-state and transition bits.
+    std::uint32_t data = 1u | (static_cast<std::uint32_t>(keyCode & 0x7F) << 16);
+    if (keyCode & 0x80)
+        data |= 1u << 24;
+    if (!down)
+        data |= (1u << 30) | (1u << 31);
+    return static_cast<LPARAM>(data);
 }
 
 void KeyboardState::OnKey(const QKeyEvent& event, bool down)

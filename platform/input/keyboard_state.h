@@ -8,6 +8,14 @@
 // only while the window last bound is the active window; an auto-repeated
 // release is dropped, so a held key stays down.
 //
+// A program window may also forward its keys: its key presses and releases
+// (and its children's) are posted to one key target as virtual-key messages,
+// with the key data, and go no further; and a window may bind the keyboard
+// to itself when it becomes active. The virtual-key code comes from the
+// physical key, whatever the modifiers make of it (Shift+1 is still "1").
+// An auto-repeat burst forwards one press and one release, and losing the
+// focus forwards the release of every key still down.
+//
 // Events arrive on the user-interface thread; ReadState may be called from
 // any thread (the keyboard poll thread reads it).
 
@@ -16,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 class QKeyEvent;
@@ -61,7 +70,20 @@ public:
     // it. A bound handle without a widget counts as active while the program
     // itself is. User-interface thread.
     void RegisterWindow(HWND window, QWidget* widget);
+    struct KeyWindow {
+        // Its keys are posted to the key target and go no further.
+        bool forwardsKeys = false;
+        // Its activation binds the keyboard to it (the activation handler).
+        bool bindsOnActivate = false;
+    };
+    void RegisterWindow(HWND window, QWidget* widget, KeyWindow options);
     void UnregisterWindow(HWND window);
+
+    // Where forwarded keys go, and the messages of a press and a release.
+    // User-interface thread.
+    void SetKeyTarget(HWND target, UINT downMessage, UINT upMessage);
+    // Called when a window that binds on activation becomes active.
+    void SetActivationHandler(std::function<void(HWND)> handler);
 
     // Copies the table; false (nothing copied) while the bound window is not
     // active. Any thread.
@@ -73,6 +95,10 @@ public:
     static int KeyCodeForEvdev(unsigned evdevCode);
     // Key code for a Qt key; keypad tells the numeric keypad's keys apart.
     static int KeyCodeForQtKey(int qtKey, bool keypad);
+    // Virtual-key code of a key code (the US layout's), 0 when none.
+    static int VirtualKeyFor(int keyCode);
+    // Win32 key data of a first press or a release of a key code.
+    static LPARAM KeyDataFor(int keyCode, bool down);
 
     // Test seams.
     void Clear();
@@ -85,6 +111,18 @@ private:
     class Filter;
     friend class Filter;
     void OnKey(const QKeyEvent& event, bool down);
+    // True when the event belongs to a forwarding window (it is then taken).
+    bool Forward(QWidget* widget, const QKeyEvent& event, bool down);
+    // Forwards the release of every key forwarded as down and not released.
+    void ReleaseForwardedKeys();
+    void OnWindowActivated(QWidget* widget);
+
+    HWND m_keyTarget = nullptr;
+    UINT m_downMessage = 0;
+    UINT m_upMessage = 0;
+    std::function<void(HWND)> m_onActivate;
+    // Virtual keys forwarded as down (user-interface thread only).
+    std::array<bool, 256> m_forwardedDown{};
 
     std::array<std::atomic<std::uint8_t>, 256> m_keys{};
     std::atomic<bool> m_attached{false};

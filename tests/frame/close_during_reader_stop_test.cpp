@@ -32,6 +32,8 @@ TEST(CloseDuringReaderStop, WindowsGoOnlyAfterTheWait)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     platform::SetRegistryFolder(folder.path().toStdString());
+    // The decks' default lists, saved at the close, are this test's own.
+    setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
     platform::PlatformFacts facts;
     facts.soundLayerMajor = 2;
     facts.soundLayerMinor = 26;

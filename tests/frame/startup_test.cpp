@@ -338,19 +338,22 @@ TEST_F(StartupTest, CloseRequestToTheRootDialogStopsAndJoinsEveryThread)
     ASSERT_TRUE(dialog.OverloadMonitorThread()->Running());
     ASSERT_TRUE(dialog.KeyboardPollThread()->Running());
 
+    // The six stages sleep 200 ms six times on the way.
     const auto start = std::chrono::steady_clock::now();
     dialog.Widget()->close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(dialog.OverloadMonitorThread(), nullptr);
     EXPECT_EQ(dialog.KeyboardPollThread(), nullptr);
     EXPECT_EQ(g_overloadMonitorRunFlag.load(), 0);
     EXPECT_EQ(g_keyboardPollRunFlag.load(), 0);
-    // Shown for the only time, naming the stage.
+    // Shown for the only time, naming the last stage, every light on.
     EXPECT_TRUE(dialog.Widget()->isVisible());
     EXPECT_EQ(dialog.Widget()->geometry(), QRect(100, 100, 150, 100));
-    EXPECT_EQ(dialog.StatusText(), "Stopping Threads.");
+    EXPECT_EQ(dialog.StatusText(), "Destroying Mixer");
+    for (int light = 0; light < 5; ++light)
+        EXPECT_TRUE(dialog.StageLightOn(light)) << light;
     // A second request does nothing more.
     dialog.Widget()->close();
     EXPECT_TRUE(dialog.Closed());
