@@ -62,6 +62,9 @@ public:
     // itself is. User-interface thread.
     void RegisterWindow(HWND window, QWidget* widget);
     void UnregisterWindow(HWND window);
+    // Gives the keyboard focus to a registered window's widget; false when
+    // the window is not registered.
+    bool Focus(HWND window);
 
     // Copies the table; false (nothing copied) while the bound window is not
     // active. Any thread.
