@@ -57,6 +57,11 @@ public:
     int GetRowIcon(int i) const;
     CDaxTrackList& GetTrackList() { return m_trackList; }
 
+    // Whole seconds (each length truncated; an unknown length counts as -1)
+    // of all entries, and of the entries before entry n (0 when n < 1).
+    long long GetTotalLength() const;
+    long long GetLengthBefore(int n) const;
+
 private:
     int Rows() const { return m_trackList.GetCount(); }
     void SetRowIcon(int i, int icon);
