@@ -219,12 +219,19 @@ void CDaxDeckInfo::StopTicker()
 void CDaxDeckInfo::OnCancel()
 {
     platform::SendMessage(m_deckWindow, WM_APP_WINDOW_CLOSED, 132, 0);
+    m_frame.Show(false);
+}
+
+void CDaxDeckInfo::ShowFrame(bool on)
+{
+    m_frameShown = on;
+    m_frame.SetFrame(on);
 }
 
 QWidget* CDaxDeckInfo::CreateView(QWidget* parent)
 {
-    auto* w = new QWidget(parent);
-    w->setWindowTitle(QString::fromStdString(m_caption));
+    QWidget* w = m_frame.Create(m_caption, [this] { OnCancel(); }, parent);
+    m_frame.SetFrame(m_frameShown);
     auto* grid = new QGridLayout(w);
     Controls& c = *m_controls;
     grid->addWidget(new platform::ButtonView(c.meters, w), 0, 0, 3, 1);

@@ -1,39 +1,121 @@
-// The deck window's hand-built view of its controls.
+// The deck window's view: one widget per control at the control's own
+// geometry, which the layout sets; and the window events the deck handles
+// (activation, size, keys, the close box).
 
 #include "decks/deck.h"
 
-#include "platform/controls/button_view.h"
-#include "platform/controls/combo_box_view.h"
-#include "platform/controls/knob_view.h"
-#include "platform/controls/slide_view.h"
+#include "platform/controls/control_view.h"
+#include "platform/input/keyboard_state.h"
 
-#include <QGridLayout>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+struct CDaxDeck::ViewLink {
+    QPointer<QWidget> widget;
+};
+
+namespace {
+
+class DeckWindow : public QWidget {
+public:
+    DeckWindow(CDaxDeck& deck, QWidget* parent) : QWidget(parent), m_deck(deck) {}
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::WindowActivate:
+            // A window system that activates every window it shows would
+            // take the keyboard from where start-up put it: only later
+            // activations count.
+            if (!m_showing)
+                m_deck.OnActivate(true);
+            break;
+        case QEvent::WindowDeactivate:
+            m_deck.OnActivate(false);
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->isAutoRepeat() && e->type() == QEvent::KeyRelease)
+                return true;
+            if (m_deck.PreTranslateKey(e->type() == QEvent::KeyPress, k->nativeVirtualKey(), k->nativeScanCode()))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+        return QWidget::event(e);
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        m_showing = true;
+        QTimer::singleShot(0, this, [this] { m_showing = false; });
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        m_deck.OnSize();
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        // The deck window is never destroyed before shutdown: the close box hides it.
+        e->ignore();
+        m_deck.OnCancel();
+    }
+
+private:
+    CDaxDeck& m_deck;
+    bool m_showing = false;
+};
+
+} // namespace
 
 QWidget* CDaxDeck::CreateView(QWidget* parent)
 {
-    auto* w = new QWidget(parent);
-    w->setWindowTitle(deckIndex == 0 ? "Deck A" : "Deck B");
-    auto* grid = new QGridLayout(w);
-    Controls& c = *m_controls;
-    grid->addWidget(new platform::ButtonView(c.title, w), 0, 0, 1, 6);
-    grid->addWidget(new platform::ButtonView(c.trackCounter, w), 0, 6);
-    grid->addWidget(new platform::ButtonView(c.timeDisplay, w), 0, 7);
-    int col = 0;
-    for (CNiButton* b : {&c.eject, &c.startStop, &c.needle, &c.direction, &c.rewind, &c.fastForward,
-                         &c.previous, &c.next})
-        grid->addWidget(new platform::ButtonView(*b, w), 1, col++);
-    grid->addWidget(new platform::SlideView(c.progress, w), 2, 0, 1, 8);
-    grid->addWidget(new platform::KnobView(c.knob3D, w), 3, 0, 3, 4);
-    grid->addWidget(new platform::SlideView(c.tempo, w), 3, 4, 3, 1);
-    grid->addWidget(new platform::SlideView(c.spindle, w), 3, 5, 3, 1);
-    grid->addWidget(new platform::ButtonView(c.tempoLabel, w), 3, 6);
-    grid->addWidget(new platform::ButtonView(c.platterMode, w), 4, 6);
-    grid->addWidget(new platform::ButtonView(c.readErrorLight, w), 3, 7);
-    grid->addWidget(new platform::ButtonView(c.freshDataLight, w), 4, 7);
-    grid->addWidget(new platform::ButtonView(c.discBufferLight, w), 5, 7);
-    grid->addWidget(new platform::SlideView(c.balance, w), 6, 0, 1, 4);
-    grid->addWidget(new platform::ComboBoxView(c.driveChooser, w), 6, 4, 1, 2);
-    grid->addWidget(new platform::ButtonView(c.modeButton, w), 6, 6);
+    auto* w = new DeckWindow(*this, parent);
+    w->setWindowTitle(QString::fromStdString(m_windowTitle));
+    w->setFocusPolicy(Qt::StrongFocus);
+    // Shown at start-up it leaves the keyboard where it is; a click activates it.
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    for (platform::Control* c : m_controls->All())
+        platform::CreateControlView(*c, w);
+    m_view = std::make_shared<ViewLink>();
+    m_view->widget = w;
+    platform::KeyboardState::Instance().RegisterWindow(Handle(), w);
+    w->resize(DeckClientWidth(), DeckClientHeight());
+    Relayout();
     return w;
+}
+
+QWidget* CDaxDeck::View() const { return m_view ? m_view->widget.data() : nullptr; }
+
+void CDaxDeck::ShowDeckWindow(bool on)
+{
+    if (QWidget* w = View())
+        w->setVisible(on);
+}
+
+void CDaxDeck::ShowFrame(bool on)
+{
+    m_frameShown = on;
+    if (QWidget* w = View()) {
+        const bool visible = w->isVisible();
+        w->setWindowFlag(Qt::FramelessWindowHint, !on);
+        if (visible)
+            w->show();
+    }
+    Relayout();
+}
+
+bool CDaxDeck::IsForeground() const
+{
+    const QWidget* active = QApplication::activeWindow();
+    return active && active->windowTitle().left(50).toStdString() == m_windowTitle;
 }

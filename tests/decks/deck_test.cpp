@@ -358,12 +358,14 @@ TEST_F(DeckTest, LoadingRefusesMissingAndUndecodableFiles)
     LoadAndStartPlatter();
     EXPECT_NEAR(list->GetItemLength(0), 8.0f, 0.05f);
     // Next while the platter turns: the reader is stopped before the decoder
-    // changes, and a file that cannot be decoded is reported as a failure.
+    // changes. A file that cannot be decoded leaves the deck as it was: the
+    // platter turns on, the buttons stay, and the reader finds no data.
+    const int enabled = EnabledMask();
     list->LoadNext();
-    EXPECT_EQ(deck->LoadCurrentTrack(), -1);
+    EXPECT_EQ(deck->LoadCurrentTrack(), 0);
     EXPECT_EQ(C().title.Caption(), "Unknown File Type");
-    EXPECT_EQ(C().startStop.Caption(), "start");
-    EXPECT_FALSE(deck->IsReaderRunning());
+    EXPECT_EQ(C().startStop.Caption(), "stop");
+    EXPECT_EQ(EnabledMask(), enabled);
     EXPECT_EQ(list->GetItemLength(1), 50.0f);
     list->LoadNext();
     EXPECT_EQ(deck->LoadCurrentTrack(), -1);
