@@ -165,6 +165,8 @@ public:
     void StartPrefetchThread() { m_readers.StartPrefetchThread(); }
     void StopPrefetchThread() { m_readers.StopPrefetchThread(); }
     bool IsReaderRunning() const { return m_reader != nullptr; }
+    // The reader throttle has paused the reader.
+    bool IsReaderSuspended() const { return m_reader && m_reader->Suspended(); }
     bool IsPrefetchRunning() const { return m_prefetch && m_prefetch->Running(); }
     // Readers started since the deck was made; stale notices carry an older one.
     std::int32_t ReaderGeneration() const { return m_readerGeneration; }

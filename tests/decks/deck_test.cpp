@@ -469,6 +469,37 @@ TEST_F(DeckTest, PrefetchRestartsAfterAStopAndEndsWithTheShutdown)
     EXPECT_EQ(g_prefetchRunFlag[0].load(), 0);
 }
 
+TEST_F(DeckTest, ReaderThrottlePausesABusyReaderWhileSilentAndResumesIt)
+{
+    list->AddItem(g_files->Path("long.wav"), -1.0f, "long");
+    LoadAndStartPlatter();
+    ASSERT_TRUE(deck->IsReaderRunning());
+    // While the deck plays the tick does nothing at all.
+    g_deckPlaying[0].store(1);
+    g_readerBusyMark[0].store(0);
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_EQ(g_readerBusyMark[0].load(), 0);
+    g_deckPlaying[0].store(0);
+    // A reader that has not gone back to waiting since the last tick pauses.
+    g_readerBusyMark[0].store(1);
+    g_readerWaiting[0].store(0);
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_TRUE(deck->IsReaderSuspended());
+    EXPECT_TRUE(C().readErrorLight.Value());
+    // A second tick while paused changes nothing; the resume tick ends the pause.
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_TRUE(deck->IsReaderSuspended());
+    deck->OnTimer(DeckTimer::kReaderResume);
+    EXPECT_FALSE(deck->IsReaderSuspended());
+    EXPECT_FALSE(C().readErrorLight.Value());
+    // A reader that waits is left alone.
+    g_readerWaiting[0].store(1);
+    g_readerBusyMark[0].store(1);
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_FALSE(deck->IsReaderSuspended());
+    EXPECT_FALSE(C().readErrorLight.Value());
+}
+
 TEST(DeckInfo, PositionsFlagsAndOneTickerPerStart)
 {
     FakeMainMixer mixer;
