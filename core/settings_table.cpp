@@ -47,6 +47,11 @@ constexpr SettingDefinition kSettings[] = {
     Float(MainMixerXFaderCurveParameter, "mainMixerXFaderCurveParameter", -1.0f),
     Bool(PhonesMixerGraphEnabledState, "phonesMixerGraphEnabledState", false),
     Dword(PhonesMixerNumGraphs, "phonesMixerNumGraphs", 2),
+    // Disc images read as CD drives, paths separated by ";".
+    TextWithoutDefault(CdDiscImages, "cdDiscImages"),
+    // The CDDB server (host or host:port) and the user named in each query.
+    Text(CddbServer, "cddbServer", "gnudb.gnudb.org"),
+    Text(CddbUserId, "cddbUserId", "user"),
 
     Bool(MetersEnabled, "metersEnabledDeck#", true),
     Bool(ScopeBandOnState0, "scopeBandOnState0Deck#", true),

@@ -28,6 +28,9 @@ enum class SettingId {
     MainMixerXFaderCurveParameter,
     PhonesMixerGraphEnabledState,
     PhonesMixerNumGraphs,
+    CdDiscImages,
+    CddbServer,
+    CddbUserId,
     // Values per deck.
     MetersEnabled,
     ScopeBandOnState0,

@@ -9,6 +9,7 @@
 #include "decks/tool_window.h"
 #include "decks/window_frame.h"
 #include "platform/controls/ni_controls.h"
+#include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
@@ -97,6 +98,8 @@ public:
         CNiSlide spare[5] = {CNiSlide{1058}, CNiSlide{1059}, CNiSlide{1063}, CNiSlide{1060},
                              CNiSlide{1061}};
         CNiSlide unused{1102};
+        // Every control, for the dialog builder.
+        std::vector<platform::Control*> All();
     };
     Controls& GetControls() { return *m_controls; }
     QWidget* CreateView(QWidget* parent = nullptr);
@@ -126,10 +129,9 @@ private:
     std::unique_ptr<Controls> m_controls;
     CDaxWindowFrame m_frame;
 
-    // The deck's "Update Deck Info" event and the ticker of the latest start;
-    // tickers being stopped wait in m_retired until they have ended.
+    // The deck's "Update Deck Info" event and the ticker; declared last, so
+    // that the ticker ends before anything it uses goes.
     platform::Event& TickEvent();
     platform::Event m_tickEvent;
-    std::unique_ptr<platform::Thread> m_ticker;
-    std::vector<std::unique_ptr<platform::Thread>> m_retired;
+    platform::OwnedThread m_ticker;
 };

@@ -42,6 +42,8 @@ QWidget* CDaxWindowFrame::Create(const std::string& title, std::function<void()>
     return w;
 }
 
+void CDaxWindowFrame::Adopt(QWidget* widget) { m_link->widget = widget; }
+
 QWidget* CDaxWindowFrame::Widget() const { return m_link->widget.data(); }
 
 void CDaxWindowFrame::Show(bool on)

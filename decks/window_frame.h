@@ -20,6 +20,8 @@ public:
 
     // A new top-level widget whose close box runs onClose (and keeps the window).
     QWidget* Create(const std::string& title, std::function<void()> onClose, QWidget* parent = nullptr);
+    // Follows a window made elsewhere (whose close box is its own).
+    void Adopt(QWidget* widget);
     QWidget* Widget() const;
 
     void Show(bool on);

@@ -3,6 +3,7 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "engine/audio_file.h"
+#include "engine/cd_audio.h"
 #include "engine/disc_rings.h"
 
 std::int32_t ReadDeckSourceBlock(int deck, void* destination, bool& endOfData)
@@ -12,8 +13,11 @@ std::int32_t ReadDeckSourceBlock(int deck, void* destination, bool& endOfData)
         std::int32_t bytesRead = 0;
         return g_deckDecoder[deck].ReadBlock(deck, destination, bytesRead, endOfData);
     }
-    // Audio CD: read through the CD reader once a drive is attached to the deck.
-    return platform::E_FAIL;
+    // Audio CD: the deck's drive, once the reader exists and a drive is held.
+    const int drive = g_deckCdDrive[deck].load();
+    if (!g_cdAudio || drive < 0)
+        return platform::E_FAIL;
+    return g_cdAudio->ReadBlock(deck, drive, destination, endOfData);
 }
 
 std::uint32_t ReaderThreadProc(platform::ThreadContext& context, const std::int32_t* deckIndex)

@@ -11,7 +11,9 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\nleak:libdbus\nleak:libpulse\nleak:libX11\nleak:libxcb\n"
            "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libqoffscreen\n"
-           "leak:libqxcb\nleak:libglib\nleak:libSDL2\nleak:libasound\n";
+           "leak:libqxcb\nleak:libglib\nleak:libSDL2\nleak:libasound\n"
+           // a name kept by libcdio when a damaged cue sheet fails to open
+           "leak:libcdio.so\n";
 }
 
 // Every test runs with a Qt application, so window and timer code works
