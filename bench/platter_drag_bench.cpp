@@ -126,6 +126,9 @@ void BM_PlatterDragToFirstChangedSample(benchmark::State& state)
         double value = knob.Value(), dx = 0, dy = 0;
         at(value, dx, dy);
         knob.UserPress(platform::kMouseLeft, 0, 0, 0, dx, dy);
+        // The touch's first measurement (a press on the mark itself changes
+        // no value): timer 17's tick while the hand holds still.
+        deck->OnTimer(DeckTimer::kTurntable);
         int guard = 0;
         do {
             out.clear();
@@ -156,9 +159,6 @@ void BM_PlatterDragToFirstChangedSample(benchmark::State& state)
             n += kPeriod;
         }
         frames.push_back(static_cast<double>(n));
-        if (std::getenv("DRAG_DEBUG") && n >= kPeriod)
-            std::fprintf(stderr, "miss: guard %d value %.3f playing %d reverse %d touched %d\n", guard, value,
-                         mixer.MainEngine()->IsForwardPlaying(0), deck->IsReverse(), deck->Turntable().IsTouched());
         knob.UserRelease(platform::kMouseLeft, 0, 0, 0);
         render(8);
         state.ResumeTiming();
