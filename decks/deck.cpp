@@ -68,6 +68,9 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
     deckInfo = info;
     equalizer = eq;
     m_playList = playList;
+    // The information window stacks with the others; the equalizer and the
+    // play list join once their windows say how to place them.
+    SetToolWindow(kDeckInfoWindow, info);
     m_chained = 0;
     loaded = 0;
     m_chainEndCount = 0;
