@@ -8,6 +8,10 @@
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
 #include "engine/disc_rings.h"
+#include "core/settings.h"
+#include "engine/level_math.h"
+#include "platform/input/keyboard_state.h"
+#include "platform/window/dialogs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,6 +41,7 @@ CDaxDeck::~CDaxDeck()
     EndPrefetchThread();
     if (g_hDeck[deckIndex] == Handle())
         g_hDeck[deckIndex] = nullptr;
+    platform::KeyboardState::Instance().UnregisterWindow(Handle());
 }
 
 // ---------------------------------------------------------------- set-up
@@ -44,23 +49,28 @@ CDaxDeck::~CDaxDeck()
 void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
                         CDaxDeckEqualizer* eq, CDaxPlayList* playList)
 {
+    // The event sink exists from the window's creation: value changes made
+    // below already reach the handlers, which must cope with a main mixer
+    // that is not yet set up.
+    Connect();
     deckIndex = deck;
-    // Deck A dark green and green, deck B olive and yellow.
-    static const CNiColor kColours[2][2] = {{CNiColor(30, 75, 0), CNiColor(0, 255, 0)},
-                                            {CNiColor(98, 81, 30), CNiColor(255, 255, 0)}};
-    deckColour1 = kColours[deck == 1 ? 1 : 0][0];
-    deckColour2 = kColours[deck == 1 ? 1 : 0][1];
-    m_mainMixer = mainMixer;
-    deckInfo = info;
-    equalizer = eq;
-    m_playList = playList;
+    platform::InterlockedExchange(g_deckCdDrive[deck], -1);
     g_hDeck[deck] = Handle();
-    ForwardRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
-    ReverseRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
     for (auto& flag : g_forwardRingFlags[deck])
         platform::InterlockedExchange(flag, 0);
     for (auto& flag : g_reverseRingFlags[deck])
         platform::InterlockedExchange(flag, 0);
+    platform::InterlockedExchange(g_deckDiscBufferLow[deck], 0);
+    platform::InterlockedExchange(g_deckOutputLow[deck], 0);
+
+    m_position = 0.0;
+    m_mainMixer = mainMixer;
+    deckInfo = info;
+    equalizer = eq;
+    m_playList = playList;
+    // The information window stacks with the others; the equalizer and the
+    // play list join once their windows say how to place them.
+    SetToolWindow(kDeckInfoWindow, info);
     m_chained = 0;
     loaded = 0;
     m_chainEndCount = 0;
@@ -69,44 +79,128 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
     m_savedDriveItem = 0;
     m_endReached = 0;
     m_readerPaused = 0;
-    m_position = 0.0;
+    plotBandCount = 0;
+    m_firstSizeSeen = 0;
+
     Controls& c = *m_controls;
+    c.autoPanSpeed.SetValue(0.5);
+    c.effectSlide1.SetValue(0.0);
+    c.effectSlide2.SetValue(0.0);
+    c.progress.Pointer(1).SetColor(kPointerGrey);
+    m_platter.Attach(mainMixer, deck, &c.knob2D, &c.knob3D);
+    m_windowTitle = deck == 1 ? "Deck B" : "Deck A";
+
+    // Deck A dark green and green, deck B olive and yellow: the colours of
+    // the deck's own effect value label in the window's template.
+    static const CNiColor kColours[2][2] = {{CNiColor(30, 75, 0), CNiColor(0, 255, 0)},
+                                            {CNiColor(98, 81, 30), CNiColor(255, 255, 0)}};
+    deckColour1 = kColours[deck == 1 ? 1 : 0][0];
+    deckColour2 = kColours[deck == 1 ? 1 : 0][1];
+    c.tempo.Pointer(1).SetColor(deckColour1);
+    c.title.SetFaceColors(deckColour1);
+    c.title.SetTextColors(deckColour2);
+
+    FillEffectChooser();
     m_transport.Init(&c.eject, &c.startStop, &c.needle, &c.direction, &c.rewind, &c.fastForward,
                      &c.previous, &c.next);
-    m_platter.Attach(mainMixer, deck, &c.knob2D, &c.knob3D);
-    Connect();
+    SetUpLayout();
+
+    ReverseRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
+    ForwardRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
+    platform::InterlockedExchange(g_readerWaiting[deck], 0);
+    platform::InterlockedExchange(g_eqIntegerPath[deck], 0);
+
+    for (CNiButton* label : {&c.trackCounter, &c.timeDisplay, &c.timeMode, &c.tempoLabel, &c.peakValue,
+                             &c.effectValue1, &c.effectValue2}) {
+        label->SetFaceColors(deckColour1);
+        label->SetTextColors(deckColour2);
+    }
+    m_toolTips.Activate(true);
+
+    c.balance.GetAxis().SetMinMax(-1.0, 1.0);
+    SetCaptions(c.needle, kDrop);
+    c.graphRange.GetAxis().SetMinMax(0.0, 280000.0);
+    c.graphRange.Pointer(1).SetValue(0.0);
+    c.graphRange.Pointer(2).SetValue(280000.0);
+    for (CNiSlide* meter : {&c.leftPeakMeter, &c.rightPeakMeter}) {
+        meter->GetAxis().SetMinMax(50.0, 96.0);
+        meter->Pointer(2).SetValue(50.0);
+    }
+    c.progress.GetAxis().SetMinMax(0.0, 1.0);
+    c.scopeTimeRange.GetAxis().SetMinMax(0.1, 10.0);
+    c.spindle.GetAxis().SetMinMax(-1.0, 1.0);
+    SetCaptions(c.startStop, kStart);
+    c.tempo.GetAxis().SetMinMax(-8.0, 8.0);
+    for (CNiKnob* k : {&c.knob2D, &c.knob3D}) {
+        k->SetAngles(135.0, 134.99);
+        k->GetAxis().SetMinMax(0.0, 1.0);
+    }
     ResetControls();
 }
 
 void CDaxDeck::Connect()
 {
+    if (m_connected)
+        return;
+    m_connected = true;
     Controls& c = *m_controls;
-    c.eject.MouseDown.Connect([this](int b, int, int, int) { OnEjectMouseDown(b); });
-    c.startStop.MouseDown.Connect([this](int b, int, int, int) { OnStartStopMouseDown(b); });
-    c.needle.MouseDown.Connect([this](int b, int, int, int) { OnNeedleButton(b); });
+    const auto down = [](CNiButton& b, auto f) { b.MouseDown.Connect([f](int button, int, int, int) { f(button); }); };
+    down(c.eject, [this](int b) { OnEjectMouseDown(b); });
+    down(c.startStop, [this](int b) { OnStartStopMouseDown(b); });
+    down(c.needle, [this](int b) { OnNeedleButton(b); });
     c.direction.ValueChanged.Connect([this](bool on) { OnTurntableDirection(on); });
     c.rewind.ValueChanged.Connect([this](bool on) { OnSeekButtonValueChanged(on); });
     c.fastForward.ValueChanged.Connect([this](bool on) { OnSeekButtonValueChanged(on); });
-    c.previous.MouseDown.Connect([this](int b, int, int, int) { OnPreviousTrackMouseDown(b); });
-    c.next.MouseDown.Connect([this](int b, int, int, int) { OnNextTrackMouseDown(b); });
+    down(c.previous, [this](int b) { OnPreviousTrackMouseDown(b); });
+    down(c.next, [this](int b) { OnNextTrackMouseDown(b); });
     c.progress.MouseDown.Connect([this](int b, int, int, int) { OnTrackProgressMouseDown(b); });
     c.progress.MouseUp.Connect([this](int b, int, int, int) { OnTrackProgressMouseUp(b); });
     c.progress.ValueChanged.Connect([this](int, double v) { OnTrackProgressValueChanged(v); });
+
     c.tempo.ValueChanged.Connect([this](int, double) { OnTempoValueChanged(); });
+    c.tempo.MouseUp.Connect([this](int b, int, int, int) { OnTempoSlideMouseUp(b); });
     c.spindle.ValueChanged.Connect([this](int, double) { OnTempoValueChanged(); });
+    c.spindle.MouseUp.Connect([this](int b, int, int, int) { OnSpindleMouseUp(b); });
+    down(c.tempoUp, [this](int b) { OnTempoStepUp(b); });
+    down(c.tempoDown, [this](int b) { OnTempoStepDown(b); });
+    c.tempoUp.MouseUp.Connect([this](int b, int, int, int) { OnTempoStepMouseUp(b); });
+    c.tempoDown.MouseUp.Connect([this](int b, int, int, int) { OnTempoStepMouseUp(b); });
+    c.resetTempo.ValueChanged.Connect([this](bool on) { OnResetTempoButton(on); });
     c.balance.ValueChanged.Connect([this](int, double) { OnBalanceChanged(); });
+    c.balance.MouseUp.Connect([this](int b, int, int, int) { OnBalanceMouseUp(b); });
+    c.autoPan.ValueChanged.Connect([this](bool on) { OnAutoPanButton(on); });
+    c.autoPanSpeed.ValueChanged.Connect([this](int, double) { OnAutoPanSpeedChanged(); });
+
     for (CNiKnob* k : {&c.knob2D, &c.knob3D}) {
         k->MouseDown.Connect([this](int b, int, int, int) { OnTurntableMouseDown(b); });
         k->MouseUp.Connect([this](int b, int s, int, int) { OnTurntableMouseUp(b, s); });
         k->ValueChanged.Connect([this](int index, double) {
+            // Pointer 1 is the hand on the platter; pointer 2 only shows the feed.
             if (index == 1)
-                UpdateTurntable();
+                OnTurntableValueChanged();
         });
     }
-    c.platterMode.MouseDown.Connect([this](int b, int, int, int) {
-        if (b == platform::kMouseLeft)
-            SetTurntableMode(m_controls->platterMode.Caption() == "Drag" ? "Drop" : "Drag");
+    down(c.turntable2D3D, [this](int b) { OnTurntable2D3DMouseDown(b); });
+    down(c.platterMode, [this](int b) { OnTurntableModeMouseDown(b); });
+
+    c.effectChooser.SelChange.Connect([this] { OnSelChangeEffect(); });
+    c.effectSlide1.ValueChanged.Connect([this](int index, double) {
+        if (index == 1)
+            OnEffectParameter1Changed();
     });
+    c.effectSlide2.ValueChanged.Connect([this](int index, double) {
+        if (index == 1)
+            OnEffectParameter2Changed();
+    });
+    down(c.timeMode, [this](int b) { OnTimeModeButton(b); });
+
+    c.showDeckInfo.ValueChanged.Connect([this](bool on) { OnShowToolWindow(kDeckInfoWindow, on); });
+    c.showEqualizer.ValueChanged.Connect([this](bool on) { OnShowToolWindow(kEqualizerWindow, on); });
+    c.showPlayList.ValueChanged.Connect([this](bool on) { OnShowToolWindow(kPlayListWindow, on); });
+    c.showDeckInfo.MouseUp.Connect([this](int b, int, int, int) { OnShowToolWindowMouseUp(kDeckInfoWindow, b); });
+    c.showEqualizer.MouseUp.Connect([this](int b, int, int, int) { OnShowToolWindowMouseUp(kEqualizerWindow, b); });
+    c.showPlayList.MouseUp.Connect([this](int b, int, int, int) { OnShowToolWindowMouseUp(kPlayListWindow, b); });
+    c.phaseVocoder.ValueChanged.Connect([this](bool on) { OnShowPhaseVocoder(on); });
 }
 
 void CDaxDeck::ResetControls()
@@ -152,6 +246,8 @@ void CDaxDeck::Shutdown()
 platform::LRESULT CDaxDeck::OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam)
 {
     switch (msg) {
+    case WM_APP_WINDOW_CLOSED:
+        return OnChildClosed(static_cast<int>(wParam));
     case WM_APP_READER_PRIMED:
         OnBufferPrimed(static_cast<std::int32_t>(wParam));
         return 0;
@@ -215,6 +311,12 @@ void CDaxDeck::OnTimer(platform::UINT id)
         if (m_redropTicks > 50)
             KillTimer(DeckTimer::kNeedleRedrop);
         return;
+    case DeckTimer::kCdEject: {
+        KillTimer(DeckTimer::kCdEject);
+        m_controls->driveChooser.SetCurSel(m_savedDriveItem);
+        OnCdDriveChanged();
+        return;
+    }
     case DeckTimer::kAutoPan:
         m_controls->balance.SetValue(m_autoPan.Next());
         return;
@@ -235,6 +337,25 @@ void CDaxDeck::OnTimer(platform::UINT id)
         }
         platform::InterlockedExchange(g_readerBusyMark[deckIndex], 1);
         return;
+    case DeckTimer::kGraphType:
+        OnGraphTypeTimer();
+        return;
+    case DeckTimer::kPlotBands:
+        KillTimer(DeckTimer::kPlotBands);
+        plotBandCount = m_requestedPlotBands;
+        OnForwardToMain(1);
+        return;
+    case DeckTimer::kCdLoad:
+        KillTimer(DeckTimer::kCdLoad);
+        LoadFirstTrackAndStart();
+        OnForwardToMain(1);
+        return;
+    case DeckTimer::kFirstSize:
+        KillTimer(DeckTimer::kFirstSize);
+        Relayout();
+        OnForwardToMain(1);
+        m_firstSizeSeen = 0;
+        return;
     case DeckTimer::kPlatterSpin:
         if (!NeedleDown()) {
             const int filled = deckInfo ? deckInfo->GetForwardFilled() : 0;
@@ -243,8 +364,7 @@ void CDaxDeck::OnTimer(platform::UINT id)
         }
         return;
     case DeckTimer::kOpenFiles:
-        // The open-files dialog belongs to the deck window's full set-up.
-        KillTimer(DeckTimer::kOpenFiles);
+        OnOpenFilesTimer();
         return;
     case DeckTimer::kReaderResume:
         if (m_reader)
@@ -259,6 +379,9 @@ void CDaxDeck::OnTimer(platform::UINT id)
     if (!playing)
         return;
     switch (id) {
+    case DeckTimer::kBeatFind:
+        OnBeatFindTimer();
+        return;
     case DeckTimer::kSeek:
         StepTrackProgress();
         return;
@@ -274,6 +397,83 @@ void CDaxDeck::OnTimer(platform::UINT id)
     default:
         return;
     }
+}
+
+void CDaxDeck::OnBeatFindTimer()
+{
+    // The two level cursors close in on each other by 1000 a tick, within
+    // the level axis 0 .. 280000.
+    CNiGraph& graph = m_controls->graphA;
+    CNiCursor& c1 = graph.Cursor(1);
+    CNiCursor& c2 = graph.Cursor(2);
+    double p1 = c1.Y();
+    double p2 = c2.Y();
+    if (p2 - 1.0 > p1 + 1.0) {
+        p1 += 1000.0;
+        p2 -= 1000.0;
+    }
+    c1.SetY(std::max(p1, 0.0));
+    c2.SetY(std::min(p2, 280000.0));
+}
+
+void CDaxDeck::OnGraphTypeTimer()
+{
+    KillTimer(DeckTimer::kGraphType);
+    if (g_deckMetersOff[deckIndex].load() != 0)
+        return;
+    Controls& c = *m_controls;
+    const bool toScope = c.graphType.Caption() == "Bars";
+    for (platform::Control* scope : std::initializer_list<platform::Control*>{
+             &c.scopeGain, &c.scopeTimeRange, &c.sumScope, &c.scopeBands[0], &c.scopeBands[1], &c.scopeBands[2]})
+        scope->SetVisible(toScope);
+    c.beatLedBand.SetVisible(!toScope);
+    if (toScope) {
+        c.graphType.SetStateTexts("Scope");
+    } else {
+        c.graphType.SetStateTexts("Bars");
+        platform::PostMessage(m_mainMixer, WM_APP_DECK_GRAPH_CURSOR, static_cast<platform::WPARAM>(deckIndex), 1);
+        if (!(c.graphRange.Pointer(1).Value() < c.graphRange.Pointer(2).Value()))
+            c.graphRange.Pointer(1).SetValue(c.graphRange.Pointer(2).Value() - 10.0);
+    }
+    if (IsForeground())
+        OnForwardToMain(1);
+}
+
+void CDaxDeck::OnOpenFilesTimer()
+{
+    KillTimer(DeckTimer::kOpenFiles);
+    const std::string e = "*.wav; *.mp3; *.wma; *.ogg";
+    platform::FileDialogRequest request;
+    request.filter = "Files (" + e + ")|" + e + "|All Files (*.*)|*.*||";
+    request.flags = platform::OFN_ALLOWMULTISELECT | platform::OFN_FILEMUSTEXIST | platform::OFN_PATHMUSTEXIST |
+                    platform::OFN_NOCHANGEDIR;
+    std::vector<std::string> paths = platform::FileDialog(Handle(), request);
+    OnForwardToMain(1);
+    // The dialog's answer is bounded as its 10000-character buffer was: the
+    // paths that fit whole (each with its terminator) are taken.
+    std::size_t used = 0;
+    std::size_t fit = 0;
+    for (; fit < paths.size(); ++fit) {
+        used += paths[fit].size() + 1;
+        if (used > kOpenFilesBufferChars)
+            break;
+    }
+    paths.resize(fit);
+    if (paths.empty() || !m_playList)
+        return;
+    bool first = true;
+    for (const std::string& path : paths) {
+        m_playList->AddItem(path, -1.0f, "");
+        if (first)
+            m_playList->LoadItemAt(m_playList->GetCount() - 1);
+        first = false;
+    }
+    m_transport.EnableStartStop();
+    if (PlatterTurning())
+        PressStartStopButton();
+    LoadCurrentTrack();
+    PressStartStopButton();
+    FocusRootDialog();
 }
 
 // ---------------------------------------------------------------- helpers
@@ -306,84 +506,101 @@ std::int32_t CDaxDeck::SourceRate() const
     return Source().SampleRate();
 }
 
+namespace {
+const char* const kTimeModes[4] = {"Elapsed In Track:", "Remaining In Track:", "Elapsed In List:",
+                                   "Remaining In List:"};
+} // namespace
+
+long long DeckTimeDisplaySeconds(const std::string& mode, double progress, const CDaxPlayList* list)
+{
+    const int i = list ? list->GetLoadedIndex() : -1;
+    const double length = list ? list->GetCurrentLength() : 0.0;
+    const long long t = static_cast<long long>(std::trunc(progress * length));
+    if (mode == kTimeModes[0])
+        return t;
+    if (!list)
+        return 0;
+    if (mode == kTimeModes[1])
+        return static_cast<long long>(std::trunc(list->GetItemLength(i))) - t;
+    if (mode == kTimeModes[2])
+        return t + list->GetLengthBefore(i);
+    if (mode == kTimeModes[3])
+        return list->GetTotalLength() - (list->GetLengthBefore(i) + t);
+    return 0;
+}
+
 void CDaxDeck::UpdateTimeDisplay()
 {
-    const float length = m_playList ? m_playList->GetCurrentLength() : -1.0f;
-    const int t = length > 0 ? static_cast<int>(m_controls->progress.Value() * length) : 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
-    m_controls->timeDisplay.SetStateTexts(text);
+    Controls& c = *m_controls;
+    c.timeDisplay.SetStateTexts(FormatHms(DeckTimeDisplaySeconds(c.timeMode.Caption(), c.progress.Value(), m_playList)));
 }
+
+void CDaxDeck::SetTimeDisplayMode(const std::string& text)
+{
+    if (std::find(std::begin(kTimeModes), std::end(kTimeModes), text) == std::end(kTimeModes))
+        return;
+    m_controls->timeMode.SetStateTexts(text);
+    CDaxSettings().SetTimeDisplayMode(deckIndex, text);
+}
+
+void CDaxDeck::OnTimeModeButton(int button)
+{
+    if (button != platform::kMouseLeft)
+        return;
+    const auto it = std::find(std::begin(kTimeModes), std::end(kTimeModes), m_controls->timeMode.Caption());
+    const bool last = it == std::end(kTimeModes) || it + 1 == std::end(kTimeModes);
+    SetTimeDisplayMode(last ? kTimeModes[0] : *(it + 1));
+}
+
+// ---------------------------------------------------------------- window
+
+void CDaxDeck::OnActivate(bool active)
+{
+    platform::SendMessage(m_mainMixer, WM_APP_EQ_LATENCY_SHOWN, static_cast<platform::WPARAM>(deckIndex),
+                          active ? 1 : 0);
+    if (active)
+        platform::KeyboardState::Instance().Bind(Handle());
+}
+
+platform::LRESULT CDaxDeck::OnChildClosed(int dialogId)
+{
+    Controls& c = *m_controls;
+    switch (dialogId) {
+    case DeckDialogId::kDeckInfo: c.showDeckInfo.SetValue(false); break;
+    case DeckDialogId::kEqualizer: c.showEqualizer.SetValue(false); break;
+    case DeckDialogId::kPlayList: c.showPlayList.SetValue(false); break;
+    default: break;
+    }
+    return 0;
+}
+
+void CDaxDeck::OnCancel()
+{
+    Controls& c = *m_controls;
+    c.showDeckInfo.SetValue(false);
+    c.showEqualizer.SetValue(false);
+    c.showPlayList.SetValue(false);
+    platform::SendMessage(m_mainMixer, WM_APP_WINDOW_CLOSED, DeckDialogId::kDeck, deckIndex);
+    ShowDeckWindow(false);
+}
+
+bool CDaxDeck::PreTranslateKey(bool down, std::uint32_t virtualKey, std::uint32_t keyData)
+{
+    return platform::PostMessage(g_hRootDlg, down ? WM_APP_KEY_DOWN : WM_APP_KEY_UP, virtualKey, keyData) ||
+           true;
+}
+
+void CDaxDeck::FocusRootDialog() { platform::KeyboardState::Instance().Focus(g_hRootDlg); }
 
 // ---------------------------------------------------------------- main mixer calls
 
 std::int32_t CDaxDeck::GetBufferedBlockCount() const { return deckInfo ? deckInfo->GetDistance() : 0; }
-
-void CDaxDeck::UpdateTurntablePointer()
-{
-    if (g_allMinimised.load() != 0 || m_platter.IsTouched() || !m_platter.Knob())
-        return;
-    m_platter.Knob()->Pointer(1).SetValue(m_platter.IsReverse() ? m_platter.GetRemainingPhase()
-                                                                : m_platter.GetPhase());
-}
-
-void CDaxDeck::SetTurntablePhaseFromBytes(std::int32_t bytes) { m_platter.SetPhaseFromBytes(bytes); }
-
-double CDaxDeck::GetBalance() const { return m_controls->balance.Value(); }
-
-void CDaxDeck::SetBalance(double delta)
-{
-    CNiSlide& b = m_controls->balance;
-    b.SetValue(std::clamp(b.Value() + delta, b.GetAxis().GetMinimum(), b.GetAxis().GetMaximum()));
-}
 
 std::string CDaxDeck::GetEffectName() const { return m_controls->effectChooser.GetWindowText(); }
 
 double CDaxDeck::GetEffectParameter(int n) const
 {
     return n == 1 ? m_controls->effectSlide1.Value() : n == 2 ? m_controls->effectSlide2.Value() : 0.0;
-}
-
-double CDaxDeck::GetPlaybackRate() const
-{
-    return 44100.0 * (1.0 + (m_controls->tempo.Value() + m_controls->spindle.Value() * 4.0) / 100.0);
-}
-
-void CDaxDeck::UpdateTempo()
-{
-    const float t = static_cast<float>(m_controls->tempo.Value());
-    const float spindle = static_cast<float>(m_controls->spindle.Value());
-    const float base = static_cast<float>(SourceRate());
-    const float p = spindle * 4.0f + static_cast<float>(m_tempoSteps) + t;
-    const int n = p < 0 ? static_cast<int>((p - 0.01f) * 10.0f) : static_cast<int>((p + 0.01f) * 10.0f);
-    const double v = std::clamp(n * 0.1, -75.0, 75.0);
-    char text[32];
-    auto res = std::to_chars(text, text + sizeof text - 4, v, std::chars_format::general, 6);
-    std::string label(text, res.ptr);
-    if (label.find('.') == std::string::npos)
-        label += ".0";
-    m_controls->tempoLabel.SetStateTexts(label + "%");
-
-    const float q = std::clamp(spindle * 4.0f + t + static_cast<float>(m_tempoSteps), -75.0f, 75.0f);
-    const long double rate = static_cast<long double>(base) * static_cast<long double>(q) *
-                                 static_cast<long double>(0.01f) +
-                             static_cast<long double>(base);
-    PostMessageUntilDone(m_mainMixer, WM_APP_DECK_RATE, W(deckIndex),
-                         static_cast<platform::LPARAM>(std::trunc(rate)));
-}
-
-void CDaxDeck::AddTempoSteps(int n)
-{
-    m_tempoSteps += n;
-    UpdateTempo();
-}
-
-void CDaxDeck::OnTempoValueChanged() { UpdateTempo(); }
-
-void CDaxDeck::OnBalanceChanged()
-{
-    PostMessageUntilDone(m_mainMixer, WM_APP_DECK_BALANCE, W(deckIndex),
-                         static_cast<platform::LPARAM>(m_controls->balance.Value()));
 }
 
 void CDaxDeck::SelectCdDrive(std::int32_t drive)
@@ -413,63 +630,3 @@ void CDaxDeck::RefreshDeckInfo()
 
 platform::ComboBox& CDaxDeck::DriveChooser() { return m_controls->driveChooser; }
 
-// ---------------------------------------------------------------- transport
-
-// ---------------------------------------------------------------- platter
-
-void CDaxDeck::OnTurntableMouseDown(int button)
-{
-    if (button == platform::kMouseLeft && g_deckPlaying[deckIndex].load() == 1)
-        m_platter.BeginTouch();
-}
-
-void CDaxDeck::OnTurntableMouseUp(int button, int shift)
-{
-    OnTurntableKnob(button, shift);
-    // Every mouse-up ends the touch, also one that began while playing and
-    // ends after the needle was lifted.
-    m_platter.ClearTouch();
-}
-
-void CDaxDeck::OnTurntableKnob(int button, int shift)
-{
-    if (g_deckPlaying[deckIndex].load() != 1)
-        return;
-    Controls& c = *m_controls;
-    if (button == platform::kMouseLeft) {
-        const bool loop = shift == platform::kShiftMask;
-        c.platterMode.SetEnabled(!loop);
-        if (loop)
-            m_transport.DisableDirection();
-        c.direction.SetValue(false);
-        m_platter.EndScratch(m_platter.Knob() ? m_platter.Knob()->Value() : 0.0, loop);
-        UpdateTempo();
-    } else if (button == platform::kMouseRight) {
-        c.platterMode.SetEnabled(true);
-        m_platter.ClearReleased();
-    }
-}
-
-void CDaxDeck::UpdateTurntable()
-{
-    if (g_deckPlaying[deckIndex].load() != 1 || !m_platter.IsTouched())
-        return;
-    if (m_controls->platterMode.Caption() == "Drag") {
-        m_platter.Track();
-        if (m_platter.GetLastMove() < 0)
-            m_controls->direction.SetValue(true);
-        else if (m_platter.GetLastMove() > 0)
-            m_controls->direction.SetValue(false);
-    }
-}
-
-void CDaxDeck::SetTurntableMode(const std::string& text)
-{
-    if (text == "Drop")
-        m_platter.SetMode(1);
-    else if (text == "Drag")
-        m_platter.SetMode(0);
-    else
-        return;
-    m_controls->platterMode.SetStateTexts(text);
-}

@@ -17,6 +17,7 @@
 #include "decks/deck_readers.h"
 #include "decks/deck_transport.h"
 #include "decks/file_source.h"
+#include "decks/tool_window.h"
 #include "decks/transport_buttons.h"
 #include "decks/turntable.h"
 #include "engine/block.h"
@@ -39,6 +40,16 @@ class CDaxDeckInfo;
 class CDaxDeckEqualizer;
 class CDaxPlayList;
 class QWidget;
+
+// The tempo label and the playback rate in Hz for a tempo slide value,
+// spindle value and tempo steps on a source of base Hz.
+struct DeckTempo {
+    std::string label;
+    std::int32_t rate = 0;
+};
+DeckTempo ComputeDeckTempo(float tempo, float spindle, std::int32_t steps, float base);
+// The time display's seconds in one of its modes (its caption).
+long long DeckTimeDisplaySeconds(const std::string& mode, double progress, const CDaxPlayList* list);
 
 class CDaxDeck : public platform::MessageTarget {
 public:
@@ -156,6 +167,8 @@ public:
     void StartPrefetchThread() { m_readers.StartPrefetchThread(); }
     void StopPrefetchThread() { m_readers.StopPrefetchThread(); }
     bool IsReaderRunning() const { return static_cast<bool>(m_reader); }
+    // The reader throttle has paused the reader.
+    bool IsReaderSuspended() const { return m_reader && m_reader->Suspended(); }
     bool IsPrefetchRunning() const { return m_prefetch && m_prefetch->Running(); }
     // The longest a stop waits for its reader or prefetch thread; a reader
     // tests its run flag after every wake and every block, so a healthy one
@@ -167,22 +180,94 @@ public:
 
     // ---- tempo, balance, platter ----
     void OnTempoValueChanged();
+    void OnTempoSlideMouseUp(int button);
+    void OnSpindleMouseUp(int button);
+    void OnTempoStepUp(int button);
+    void OnTempoStepDown(int button);
+    void OnTempoStepMouseUp(int button);
+    void OnControl1200ValueChanged() { UpdateTempo(); }
+    void OnResetTempoButton(bool on);
+    // Keyboard: add delta to the slide, clamped to its axis.
+    void SetTempoSlide(double delta);
+    void SetSpindle(double delta);
+    void ResetSpindle();
+    void AddTempoSteps(int n);
+    std::int32_t GetTempoSteps() const { return m_tempoSteps; }
     void OnBalanceChanged();
+    void OnBalanceMouseUp(int button);
+    void OnAutoPanButton(bool on);
+    void OnAutoPanSpeedChanged();
     void OnTurntableMouseDown(int button);
+    void BeginTurntableTouchIfPlaying() { OnTurntableMouseDown(platform::kMouseLeft); }
     void OnTurntableMouseUp(int button, int shift);
     void OnTurntableKnob(int button, int shift);
+    void OnTurntableValueChanged() { UpdateTurntable(); }
+    void EndKeyboardScratch();
     void UpdateTurntable();
+    void SetTurntable2D3D(const std::string& text);
     void SetTurntableMode(const std::string& text);
-    void AddTempoSteps(int n);
+    void OnTurntable2D3DMouseDown(int button);
+    void OnTurntableModeMouseDown(int button);
+    // Moves the platter knob by 0.01 turn (direction < 0 back, > 0 on).
+    void NudgeTurntableKnob(int direction);
 
+    // ---- effect chooser ----
+    void OnSelChangeEffect();
+    void OnEffectParameter1Changed();
+    void OnEffectParameter2Changed();
+
+    // ---- time display ----
     void UpdateTimeDisplay();
+    // One of the four mode captions; any other text is ignored.
+    void SetTimeDisplayMode(const std::string& text);
+    void OnTimeModeButton(int button);
+
+    // ---- window ----
     void OnForwardToMain(int flag);
+    void OnActivate(bool active);
+    // A tool window closed itself: its show button goes off.
+    platform::LRESULT OnChildClosed(int dialogId);
+    // The close box: hides the tool windows and tells the main mixer.
+    void OnCancel();
+    // Keys reach the root dialog's keyboard handling, never the deck: true
+    // when the key was passed on (and is swallowed here).
+    bool PreTranslateKey(bool down, std::uint32_t virtualKey, std::uint32_t keyData);
+    // Keyboard focus to the root dialog.
+    void FocusRootDialog();
+    void OnSize();
+    // Title bar on or off.
+    void ShowFrame(bool on);
+    bool IsFrameShown() const { return m_frameShown; }
+    bool IsForeground() const;
+    const std::string& WindowTitle() const { return m_windowTitle; }
+    void SetModeButtonEnabled(bool on);
+
+    // ---- tool windows ----
+    enum ToolWindow { kDeckInfoWindow, kEqualizerWindow, kPlayListWindow, kToolWindowCount };
+    // The deck's tool windows as the stacking sees them (not owned).
+    void SetToolWindow(int w, CDaxToolWindow* window);
+    void SetPhaseVocoderWindow(CDaxToolWindow* window) { m_phaseVocoderWindow = window; }
+    void OnShowToolWindow(int w, bool on);
+    void OnShowToolWindowMouseUp(int w, int button);
+    void OnShowPhaseVocoder(bool on);
+    void ShowChildWindows();
+    void SetDeckInfoShown(bool on);
+    void SetEqualizerShown(bool on);
+    void SetPlayListShown(bool on);
+    bool IsDeckInfoShown() const;
+    bool IsEqualizerShown() const;
+    bool IsPlayListShown() const;
 
     // The controls these operations touch, by dialog id.
     using Controls = CDaxDeckControls;
     Controls& GetControls() { return *m_controls; }
     // A plain Qt view of the controls, so the deck can be shown.
     QWidget* CreateView(QWidget* parent = nullptr);
+    // The view made last, nullptr when none (or it is gone).
+    QWidget* View() const;
+    // Lays the controls out for the view's size (or the default window's).
+    void Relayout();
+    platform::ToolTips& ToolTips() { return m_toolTips; }
 
     // Tool windows, not owned.
     CDaxDeckEqualizer* equalizer = nullptr;
@@ -272,6 +357,22 @@ private:
     bool Busy() const { return m_stopping || m_shuttingDown; }
     void SetTitle(const std::string& text);
     void SwitchChainedTrack() { m_loader.SwitchChainedTrack(); }
+    static constexpr std::size_t kOpenFilesBufferChars = 10000;
+    CNiButton& ShowButton(int w);
+    void PlaceToolWindowAtDefault(int w);
+    // Window plumbing for the deck's view (deck_view.cpp).
+    void ShowDeckWindow(bool on);
+    void RelayoutPlatter();
+    void SetUpLayout();
+    platform::Control* LayoutControl(int component);
+    int DeckClientWidth() const;
+    int DeckClientHeight() const;
+    void OnCdDriveChanged();
+    void FillEffectChooser();
+    void OnEffectParameterChanged(int n);
+    void OnOpenFilesTimer();
+    void OnGraphTypeTimer();
+    void OnBeatFindTimer();
 
     template <class Bank, class Sample>
     void StoreGraphData(std::int32_t slot, Bank (&banks)[2], Sample* const (&channels)[2]);
@@ -299,6 +400,20 @@ private:
     std::int32_t m_previousSourceRate = 0;
     float m_savedTempo = 0.0f;
     std::int32_t m_tempoSteps = 0;
+    std::int32_t m_requestedPlotBands = 0;
+    std::uint8_t m_firstSizeSeen = 0;
+    bool m_connected = false;
+    bool m_frameShown = true;
+    std::string m_windowTitle = "Deck A";
+    platform::ToolTips m_toolTips;
+    CDaxToolWindow* m_toolWindows[kToolWindowCount] = {};
+    CDaxToolWindow* m_phaseVocoderWindow = nullptr;
+    // Saved state images: the mode button's and the phase vocoder button's.
+    CNiPicture m_modePictures[2];
+    CNiPicture m_phaseVocoderPictures[2];
+    // The deck's view, when one was made (deck_view.cpp).
+    struct ViewLink;
+    std::shared_ptr<ViewLink> m_view;
     // Path the decoder was last opened on successfully ("" after a failure).
     std::string m_decoderOpenPath;
 

@@ -203,11 +203,20 @@ void CDaxDeckInfo::StopTicker()
 void CDaxDeckInfo::OnCancel()
 {
     platform::SendMessage(m_deckWindow, WM_APP_WINDOW_CLOSED, 132, 0);
+    m_frame.Show(false);
+}
+
+void CDaxDeckInfo::ShowFrame(bool on)
+{
+    m_frameShown = on;
+    m_frame.SetFrame(on);
 }
 
 QWidget* CDaxDeckInfo::CreateView(QWidget* parent)
 {
-    return ui::BuildView(resources::DialogTemplateOf(resources::kDeckInfoDialog), m_controls->All(), m_deck, {},
-                         parent)
-        .release();
+    std::unique_ptr<QWidget> view = ui::BuildView(resources::DialogTemplateOf(resources::kDeckInfoDialog),
+                                                  m_controls->All(), m_deck, [this] { OnCancel(); }, parent);
+    m_frame.Adopt(view.get());
+    m_frame.SetFrame(m_frameShown);
+    return view.release();
 }

@@ -6,6 +6,8 @@
 // below half). Its meters are refreshed by a once-a-second ticker thread
 // while its meters button is on.
 
+#include "decks/tool_window.h"
+#include "decks/window_frame.h"
 #include "platform/controls/ni_controls.h"
 #include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
@@ -19,7 +21,7 @@
 
 class QWidget;
 
-class CDaxDeckInfo {
+class CDaxDeckInfo : public CDaxToolWindow {
 public:
     static constexpr int kForwardSlots = 170;
     static constexpr int kReverseSlots = 50;
@@ -35,6 +37,11 @@ public:
     void SetBackwardPositions(std::int32_t read, std::int32_t write);
     void SetForwardPositions(std::int32_t read, std::int32_t write);
     std::int32_t GetDistance() const { return m_distance; }
+    // The read slots alone, while the platter is touched.
+    void SetForwardReadSlot(std::int32_t slot) { m_forwardRead = slot; }
+    void SetBackwardReadSlot(std::int32_t slot) { m_backwardRead = slot; }
+    std::int32_t GetForwardReadSlot() const { return m_forwardRead; }
+    std::int32_t GetBackwardReadSlot() const { return m_backwardRead; }
 
     // flags: the deck's 170 forward-ring or 50 reverse-ring slot flags.
     void SetForwardRingLeds(const platform::Interlocked* flags);
@@ -68,9 +75,15 @@ public:
     void StopTicker();
     bool IsTickerRunning() const;
 
-    void ShowFrame(bool on) { m_frameShown = on; }
+    // The title bar on or off.
+    void ShowFrame(bool on);
     bool IsFrameShown() const { return m_frameShown; }
+    // The close box: tells the deck, then hides the window.
     void OnCancel();
+
+    void ShowToolWindow(bool on) override { m_frame.Show(on); }
+    WindowRect GetToolWindowRect() const override { return m_frame.Rect(); }
+    void PlaceToolWindow(const WindowRect& r) override { m_frame.Place(r); }
 
     struct Controls {
         Controls();
@@ -114,6 +127,7 @@ private:
     std::array<std::int16_t, kReverseSlots + 1> m_reverseLights{};
     std::array<std::int16_t, kForwardSlots + 1> m_forwardLights{};
     std::unique_ptr<Controls> m_controls;
+    CDaxWindowFrame m_frame;
 
     // The deck's "Update Deck Info" event and the ticker; declared last, so
     // that the ticker ends before anything it uses goes.

@@ -121,6 +121,9 @@ std::int32_t CDaxDeckLoader::LoadCurrentTrack()
         return -1;
     const std::string p = m_deck.m_playList->GetCurrentPath();
     bool needleWasDown = false;
+    // A file the decoder cannot open leaves the deck as it was: the reader
+    // finds no data, and the track ends at once.
+    bool openFailed = false;
     if (!p.empty()) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(p, error)) {
@@ -134,18 +137,9 @@ std::int32_t CDaxDeckLoader::LoadCurrentTrack()
             m_deck.m_transport.DisableNeedle();
         }
         m_deck.StopReaderThread();
-        if (!OpenFileInDecoder(p)) {
-            // Nothing is left to play: the decoder closed the old track.
-            ClearChainedTrack();
-            if (m_deck.PlatterTurning())
-                m_deck.DoStartStop();
-            m_deck.loaded = 0;
-            m_deck.m_transport.DisableAll();
-            m_deck.m_transport.EnableEject();
-            m_deck.SetTitle("Unknown File Type");
-            return -1;
-        }
-        m_deck.m_playList->SetCurrentLength(static_cast<float>(g_deckDecoder[m_deck.deckIndex].GetDurationSeconds()));
+        openFailed = !OpenFileInDecoder(p);
+        if (!openFailed)
+            m_deck.m_playList->SetCurrentLength(static_cast<float>(g_deckDecoder[m_deck.deckIndex].GetDurationSeconds()));
     }
     m_deck.m_followPlayback = 0;
     ClearChainedTrack();
@@ -153,6 +147,8 @@ std::int32_t CDaxDeckLoader::LoadCurrentTrack()
     m_deck.m_controls->progress.SetValue(0.0);
     m_deck.Reposition();
     RefreshTrackText();
+    if (openFailed)
+        m_deck.SetTitle("Unknown File Type");
     std::fill(std::begin(m_deck.blockTags), std::end(m_deck.blockTags), 0);
     m_deck.m_transport.EnableStartStop();
     if (needleWasDown && m_deck.PlatterTurning()) {

@@ -24,6 +24,7 @@ void CDaxDeckTransport::OnStartStopMouseDown(int button)
     if (button != platform::kMouseLeft || m_deck.Busy())
         return;
     DoStartStop();
+    m_deck.FocusRootDialog();
 }
 
 void CDaxDeckTransport::DoStartStop()
@@ -35,14 +36,16 @@ void CDaxDeckTransport::DoStartStop()
         m_deck.m_transport.DisableNeedle();
         m_deck.StopReaderThread();
         m_deck.Source().OnPlatterStopped();
-        c.modeButton.SetEnabled(true);
+        if (g_deckSourceType[m_deck.deckIndex].load() == 0)
+            c.driveChooser.SetEnabled(true);
+        m_deck.SetModeButtonEnabled(true);
         m_deck.SetCaptions(c.startStop, kStart);
     } else {
         if (!m_deck.Source().CanRead())
             return;
         m_deck.StartReaderThread();
         c.driveChooser.SetEnabled(false);
-        c.modeButton.SetEnabled(false);
+        m_deck.SetModeButtonEnabled(false);
         m_deck.SetCaptions(c.startStop, kStop);
         m_deck.m_transport.EnablePlayControls();
     }
@@ -73,6 +76,7 @@ void CDaxDeckTransport::DoNeedle()
         if (m_deck.m_playList)
             m_deck.m_playList->SetPlaying(true);
         m_deck.UpdateTimeDisplay();
+        m_deck.FocusRootDialog();
         return;
     }
     c.freshDataLight.SetValue(false);

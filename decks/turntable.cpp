@@ -104,32 +104,38 @@ void CDaxTurntable::Release()
     if (!m_touched)
         return;
     SetFeedEnabled(false);
-    const double k = m_knob ? m_knob->Value() : 0.0;
     const auto deck = static_cast<platform::WPARAM>(m_deck);
-    platform::SendMessage(m_target, WM_APP_TURNTABLE_SPEED, deck, static_cast<platform::LPARAM>(k * 120.0));
+    platform::SendMessage(m_target, WM_APP_TURNTABLE_SPEED, deck, GetBlock());
     platform::SendMessage(m_target, WM_APP_DECK_PLAY, deck, 1);
 }
 
-void CDaxTurntable::EndScratch(double knobValue, bool loop)
+bool CDaxTurntable::EndScratch(double knobValue, bool loop)
 {
+    bool looping = false;
     if (m_mode == 0) {
         m_tracking = 0;
         Release();
-    } else if (m_mode == 1 && !loop) {
-        Release();
     } else if (m_mode == 1) {
-        m_loop = 1;
-        m_loopStart = knobValue;
-        m_phaseAtRelease = m_phase;
         double d = m_phase - knobValue;
         if (d < 0.0)
             d += 1.0;
         const std::int32_t bytes = static_cast<std::int32_t>(kRevolutionBytes * d) / 4 * 4;
-        const auto deck = static_cast<platform::WPARAM>(m_deck);
-        platform::SendMessage(m_target, WM_APP_OPEN_SECOND_BUFFER, deck, bytes);
-        platform::SendMessage(m_target, WM_APP_SECOND_BUFFER_SEEK, deck, 0);
+        // A loop of no length is no loop: the click drops the needle there,
+        // as a plain release does (the main mixer does the same with it).
+        if (!loop || bytes <= 0) {
+            Release();
+        } else {
+            m_loop = 1;
+            m_loopStart = knobValue;
+            m_phaseAtRelease = m_phase;
+            const auto deck = static_cast<platform::WPARAM>(m_deck);
+            platform::SendMessage(m_target, WM_APP_OPEN_SECOND_BUFFER, deck, bytes);
+            platform::SendMessage(m_target, WM_APP_SECOND_BUFFER_SEEK, deck, 0);
+            looping = true;
+        }
     }
     m_touched = 0;
+    return looping;
 }
 
 void CDaxTurntable::Advance(double speed)
@@ -180,7 +186,9 @@ std::int32_t CDaxTurntable::GetPlayedBytes() const
 
 std::int32_t CDaxTurntable::GetBlock() const
 {
-    return static_cast<std::int32_t>((m_knob ? m_knob->Value() : 0.0) * 120.0);
+    // The knob's full turn (1.0) is its start again: block 0, never 120.
+    const std::int32_t block = static_cast<std::int32_t>((m_knob ? m_knob->Value() : 0.0) * 120.0);
+    return block >= kOutputSlots || block < 0 ? 0 : block;
 }
 
 std::int32_t CDaxTurntable::GetBlocksLeft() const { return 120 - GetBlock(); }

@@ -24,7 +24,8 @@ public:
     void BeginTouch();
     void Track();
     void Release();
-    void EndScratch(double knobValue, bool loop);
+    // true when a "Drop"-mode loop started.
+    bool EndScratch(double knobValue, bool loop);
     void Advance(double speed);
     void SetPhaseFromBytes(std::int32_t bytes);
     // Backward buffer positions, bytes.

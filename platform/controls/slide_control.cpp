@@ -55,4 +55,12 @@ void SlideControl::UserRelease(int button, int shift, int x, int y)
         MouseUp(button, shift, x, y);
 }
 
+void SlideControl::SetCaption(const std::string& text)
+{
+    if (text == m_caption)
+        return;
+    m_caption = text;
+    Notify(ControlChange::Look);
+}
+
 } // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/controls/pointer_control.h"
 
+#include <string>
+
 namespace platform {
 
 class SlideControl : public PointerControl {
@@ -20,6 +22,9 @@ public:
     // A fill from the axis minimum to pointer 1 (meters).
     bool FillVisible() const { return m_fillVisible; }
     void SetFillVisible(bool on);
+    // A short text drawn with the slide (what its value means).
+    const std::string& Caption() const { return m_caption; }
+    void SetCaption(const std::string& text);
 
     // Views: a press, a drag and a release at axis fraction f (0 at the minimum).
     void UserPress(int button, int shift, int x, int y, double fraction);
@@ -30,6 +35,7 @@ public:
 private:
     Orientation m_orientation = Orientation::Automatic;
     bool m_fillVisible = false;
+    std::string m_caption;
     int m_grabbed = 0;
 };
 

@@ -122,6 +122,15 @@ void SlideView::paintEvent(QPaintEvent*)
             p.drawPolygon(tri);
         }
     }
+
+    if (!m->Caption().empty()) {
+        QFont f = font();
+        f.setPointSize(std::max(6, f.pointSize() - 1));
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignTop | Qt::AlignHCenter,
+                   QString::fromStdString(m->Caption()));
+    }
 }
 
 void SlideView::mousePressEvent(QMouseEvent* e)

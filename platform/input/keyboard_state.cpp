@@ -321,6 +321,21 @@ void KeyboardState::UnregisterWindow(HWND window)
     RefreshActive();
 }
 
+bool KeyboardState::Focus(HWND window)
+{
+    QWidget* widget = nullptr;
+    {
+        std::lock_guard lock(g_widgetMutex);
+        const auto it = Widgets().find(window);
+        if (it != Widgets().end())
+            widget = it->second.data();
+    }
+    if (!widget)
+        return false;
+    widget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void KeyboardState::RefreshActive()
 {
     if (!qApp || !m_attached.load()) {

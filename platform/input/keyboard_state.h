@@ -78,6 +78,9 @@ public:
     };
     void RegisterWindow(HWND window, QWidget* widget, KeyWindow options);
     void UnregisterWindow(HWND window);
+    // Gives the keyboard focus to a registered window's widget; false when
+    // the window is not registered.
+    bool Focus(HWND window);
 
     // Where forwarded keys go, and the messages of a press and a release.
     // User-interface thread.

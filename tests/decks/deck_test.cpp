@@ -360,12 +360,14 @@ TEST_F(DeckTest, LoadingRefusesMissingAndUndecodableFiles)
     LoadAndStartPlatter();
     EXPECT_NEAR(list->GetItemLength(0), 8.0f, 0.05f);
     // Next while the platter turns: the reader is stopped before the decoder
-    // changes, and a file that cannot be decoded is reported as a failure.
+    // changes. A file that cannot be decoded leaves the deck as it was: the
+    // platter turns on, the buttons stay, and the reader finds no data.
+    const int enabled = EnabledMask();
     list->LoadNext();
-    EXPECT_EQ(deck->LoadCurrentTrack(), -1);
+    EXPECT_EQ(deck->LoadCurrentTrack(), 0);
     EXPECT_EQ(C().title.Caption(), "Unknown File Type");
-    EXPECT_EQ(C().startStop.Caption(), "start");
-    EXPECT_FALSE(deck->IsReaderRunning());
+    EXPECT_EQ(C().startStop.Caption(), "stop");
+    EXPECT_EQ(EnabledMask(), enabled);
     EXPECT_EQ(list->GetItemLength(1), 50.0f);
     list->LoadNext();
     EXPECT_EQ(deck->LoadCurrentTrack(), -1);
@@ -467,6 +469,37 @@ TEST_F(DeckTest, PrefetchRestartsAfterAStopAndEndsWithTheShutdown)
     deck->Shutdown();
     EXPECT_FALSE(deck->IsPrefetchRunning());
     EXPECT_EQ(g_prefetchRunFlag[0].load(), 0);
+}
+
+TEST_F(DeckTest, ReaderThrottlePausesABusyReaderWhileSilentAndResumesIt)
+{
+    list->AddItem(g_files->Path("long.wav"), -1.0f, "long");
+    LoadAndStartPlatter();
+    ASSERT_TRUE(deck->IsReaderRunning());
+    // While the deck plays the tick does nothing at all.
+    g_deckPlaying[0].store(1);
+    g_readerBusyMark[0].store(0);
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_EQ(g_readerBusyMark[0].load(), 0);
+    g_deckPlaying[0].store(0);
+    // A reader that has not gone back to waiting since the last tick pauses.
+    g_readerBusyMark[0].store(1);
+    g_readerWaiting[0].store(0);
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_TRUE(deck->IsReaderSuspended());
+    EXPECT_TRUE(C().readErrorLight.Value());
+    // A second tick while paused changes nothing; the resume tick ends the pause.
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_TRUE(deck->IsReaderSuspended());
+    deck->OnTimer(DeckTimer::kReaderResume);
+    EXPECT_FALSE(deck->IsReaderSuspended());
+    EXPECT_FALSE(C().readErrorLight.Value());
+    // A reader that waits is left alone.
+    g_readerWaiting[0].store(1);
+    g_readerBusyMark[0].store(1);
+    deck->OnTimer(DeckTimer::kReaderThrottle);
+    EXPECT_FALSE(deck->IsReaderSuspended());
+    EXPECT_FALSE(C().readErrorLight.Value());
 }
 
 TEST(DeckInfo, PositionsFlagsAndOneTickerPerStart)

@@ -15,6 +15,7 @@
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
+#include "engine/mixer_engine.h"
 #include "platform/sound/sound_device.h"
 #include "platform/window/window.h"
 #include "tests/support/sound_capture.h"
@@ -283,6 +284,129 @@ TEST_F(DeckWholePath, ChainedFilesJoinWithoutAGapOrRepeat)
         long where = 0;
         EXPECT_GT(BestMatch(s, expected - 20000, expected + 20000, around, &where), 0.995);
     }
+}
+
+
+// The effect chooser while the deck plays: the sound layer refuses a chain
+// change on a playing buffer, so the hub stops, changes and plays on; the
+// parameters follow the effect. "No Effect" leaves the buffer bare.
+TEST_F(DeckWholePath, EffectChosenWhilePlayingReachesTheOutputsChain)
+{
+    const fs::path file = Tone("tone.wav", 440.0, 6.0);
+    list->AddItem(file.string(), -1.0f, "tone");
+    ASSERT_FALSE(list->LoadFirst());
+    ASSERT_EQ(deck->LoadCurrentTrack(), 0);
+    deck->PressStartStopButton();
+    PlayFor(700ms);
+    deck->PressNeedleButton();
+    ASSERT_TRUE(platform::PumpUntil([] { return g_deckPlaying[0].load() == 1; }, 1000ms));
+    PlayFor(300ms);
+    CDaxDirectSound* ds = mixer->MainEngine()->Device();
+    ASSERT_NE(ds, nullptr);
+    const auto effects = [&] {
+        int n = 0;
+        for (int k = 0; k < platform::kEffectKindCount; ++k) {
+            std::shared_ptr<platform::SoundEffect> e;
+            for (std::uint32_t i = 0;
+                 platform::SUCCEEDED(ds->ForwardBuffer(0)->GetObjectInPath(static_cast<platform::EffectKind>(k), i, &e)); ++i)
+                ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(deck->GetEffectName(), "No Effect");
+    EXPECT_EQ(effects(), 0) << "a deck with no effect has an effect on its buffer";
+
+    auto& chooser = deck->GetControls().effectChooser;
+    chooser.UserSelect(chooser.FindStringExact(-1, "Echo"));
+    PlayFor(300ms);
+    EXPECT_TRUE(ds->IsForwardPlaying(0));
+    EXPECT_EQ(effects(), 1);
+    auto* echo = platform::EffectAs<platform::SoundEffectEcho>(ds->EffectInterface(0, platform::EffectKind::Echo));
+    ASSERT_NE(echo, nullptr);
+    platform::DSFXEcho params{};
+    echo->GetAllParameters(&params);
+    EXPECT_EQ(params.fFeedback, 50.0f);
+    EXPECT_EQ(params.fLeftDelay, 500.0f);
+    deck->GetControls().effectSlide1.SetValue(70.0);
+    PlayFor(100ms);
+    echo->GetAllParameters(&params);
+    EXPECT_EQ(params.fFeedback, 70.0f);
+
+    chooser.UserSelect(0);
+    PlayFor(300ms);
+    EXPECT_TRUE(ds->IsForwardPlaying(0));
+    EXPECT_EQ(effects(), 0);
+    deck->PressNeedleButton();
+}
+
+// Scratching: the hand drags the platter backwards while the deck plays
+// noise; what is heard meanwhile is the noise run backwards (noise matches
+// only itself, so the direction is beyond doubt), and after the release the
+// deck plays on forwards.
+TEST_F(DeckWholePath, BackwardDragIsHeardReversedAndPlayGoesOnAfterRelease)
+{
+    const fs::path file = dir / "noise.wav";
+    ASSERT_EQ(std::system(("sox -D -q -n -r 44100 -b 16 -c 2 '" + file.string() +
+                           "' synth 8 whitenoise vol 0.25").c_str()), 0);
+    const std::vector<double> reference = WavLeft(file);
+    list->AddItem(file.string(), -1.0f, "noise");
+    ASSERT_FALSE(list->LoadFirst());
+    ASSERT_EQ(deck->LoadCurrentTrack(), 0);
+    StartRecorders();
+    deck->PressStartStopButton();
+    PlayFor(700ms);
+    DropNeedle();
+    ASSERT_TRUE(platform::PumpUntil([] { return g_deckPlaying[0].load() == 1; }, 1000ms));
+    PlayFor(2000ms);
+
+    // Touch the platter at its mark and turn it back by a third of a turn in 1.2 s.
+    CNiKnob& knob = *deck->Turntable().Knob();
+    const auto offset = [&](double value, double& dx, double& dy) {
+        const double a = knob.AngleOfValue(value) * M_PI / 180.0;
+        dx = 100.0 * std::cos(a);
+        dy = 100.0 * std::sin(a);
+    };
+    double value = knob.Value(), dx = 0, dy = 0;
+    offset(value, dx, dy);
+    const long touchFrame = mainRec->Frames();
+    knob.UserPress(platform::kMouseLeft, 0, 0, 0, dx, dy);
+    for (int i = 0; i < 60; ++i) {
+        value -= 0.33 / 60;
+        if (value < 0)
+            value += 1.0;
+        offset(value, dx, dy);
+        knob.UserDrag(dx, dy);
+        PlayFor(20ms);
+    }
+    EXPECT_TRUE(deck->IsReverse());
+    const long releaseFrame = mainRec->Frames();
+    knob.UserRelease(platform::kMouseLeft, 0, 0, 0);
+    EXPECT_FALSE(deck->IsReverse());
+    PlayFor(1500ms);
+    deck->PressNeedleButton();
+    PlayFor(200ms);
+    StopRecorders();
+
+    int gaps = 0;
+    const std::vector<double> s = mainRec->Channel(0, &gaps);
+    if (gaps > 0)
+        std::printf("main: the sound server ran late %d times (its silence taken out)\n", gaps);
+    ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRate);
+    // A stretch well inside the backward drag, run backwards, is a stretch of the source.
+    constexpr long kPiece = 1024;
+    const long mid = (touchFrame + releaseFrame) / 2;
+    std::vector<double> piece(s.begin() + mid, s.begin() + mid + kPiece);
+    std::vector<double> backwards(piece.rbegin(), piece.rend());
+    long where = 0;
+    const double asReversed = BestMatch(reference, 0, static_cast<long>(reference.size()), backwards, &where);
+    const double asForward = BestMatch(reference, 0, static_cast<long>(reference.size()), piece, &where);
+    std::printf("backward drag: %.3f against the reversed source, %.3f against the source\n", asReversed, asForward);
+    EXPECT_GT(asReversed, 0.9);
+    EXPECT_LT(asForward, 0.5);
+    // After the release the deck plays the source forwards again.
+    std::vector<double> after(s.begin() + releaseFrame + kRate / 2, s.begin() + releaseFrame + kRate / 2 + kPiece);
+    const double forwardAgain = BestMatch(reference, 0, static_cast<long>(reference.size()), after, &where);
+    EXPECT_GT(forwardAgain, 0.9);
 }
 
 } // namespace

@@ -1,0 +1,357 @@
+// The whole program under the test display with the test sinks: noise is
+// loaded into deck A through its eject button and the open-files dialog,
+// played, and scratched with the mouse on the platter (xdotool). The main
+// sink's monitor shows that the sound follows the platter: a backward drag is
+// heard as the source reversed, and the deck plays on after the release.
+// Screenshots of the deck window at both screen classes are kept under
+// test-output/.
+
+#include "decks/deck_layout.h"
+#include "platform/window/window.h"
+#include "tests/support/sound_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sound_capture;
+
+namespace {
+
+const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+
+fs::path OutputFolder()
+{
+    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output";
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (fgets(buffer.data(), buffer.size(), p))
+            out += buffer.data();
+        pclose(p);
+    }
+    return out;
+}
+
+bool HaveTool(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The left channel of a 16-bit stereo WAV file.
+std::vector<double> WavLeft(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> left;
+    std::size_t p = 12;
+    while (p + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, &bytes[p + 4], 4);
+        if (std::memcmp(&bytes[p], "data", 4) == 0) {
+            for (std::size_t i = p + 8; i + 4 <= std::min(bytes.size(), p + 8 + size); i += 4) {
+                std::int16_t v = 0;
+                std::memcpy(&v, &bytes[i], 2);
+                left.push_back(v);
+            }
+            break;
+        }
+        p += 8 + size + (size & 1);
+    }
+    return left;
+}
+
+class Program {
+public:
+    Program(const std::string& display, const fs::path& home)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string text = *e;
+            const std::string name = text.substr(0, text.find('='));
+            if (name != "DISPLAY" && name != "XDG_CONFIG_HOME" && name != "QT_QPA_PLATFORM")
+                env.push_back(text);
+        }
+        env.push_back("DISPLAY=" + display);
+        env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = (home / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
+        if (posix_spawn(&m_pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        m_display = display;
+    }
+    ~Program()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 300 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+    std::string X(const std::string& args) const { return Shell("DISPLAY=" + m_display + " xdotool " + args + " 2>/dev/null"); }
+    // The first visible window of the program with that title, "" when none in time.
+    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
+    {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string w = X("search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
+            if (!w.empty())
+                return w.substr(0, w.find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry GeometryOf(const std::string& window) const
+    {
+        std::istringstream in(X("getwindowgeometry --shell " + window));
+        Geometry g;
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq);
+            const int v = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") g.x = v;
+            if (key == "Y") g.y = v;
+            if (key == "WIDTH") g.width = v;
+            if (key == "HEIGHT") g.height = v;
+        }
+        return g;
+    }
+    bool Screenshot(const Geometry& g, const fs::path& file) const
+    {
+        fs::remove(file);
+        std::system(("ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(g.width) + "x" +
+                     std::to_string(g.height) + " -i '" + m_display + "+" + std::to_string(g.x) + "," +
+                     std::to_string(g.y) + "' -frames:v 1 '" + file.string() + "' </dev/null")
+                        .c_str());
+        return fs::exists(file) && fs::file_size(file) > 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// The centre of a deck layout component on the screen.
+std::pair<int, int> Centre(const Program::Geometry& g, int component)
+{
+    const DeckPixelRect r = DeckComponentRect(component, g.width, g.height);
+    return {g.x + r.x + r.width / 2, g.y + r.y + r.height / 2};
+}
+
+class DeckScratch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
+        if (!std::getenv("DISPLAY") || !HaveTool("xdotool") || !HaveTool("Xvfb") || !HaveTool("ffmpeg"))
+            GTEST_SKIP() << "needs the test display, Xvfb, xdotool and ffmpeg";
+        dir = fs::temp_directory_path() / ("tenvo-deck-scratch-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
+TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
+{
+    const fs::path file = dir / "noise.wav";
+    ASSERT_EQ(std::system(("sox -D -q -n -r 44100 -b 16 -c 2 '" + file.string() +
+                           "' synth 10 whitenoise vol 0.25").c_str()), 0);
+    const std::vector<double> reference = WavLeft(file);
+    Program program(std::getenv("DISPLAY"), dir);
+    ASSERT_GT(program.Pid(), 0);
+    const std::string deckA = program.Window("Deck A");
+    ASSERT_FALSE(deckA.empty()) << "no deck A window";
+    std::this_thread::sleep_for(1s);
+    const Program::Geometry g = program.GeometryOf(deckA);
+    ASSERT_GT(g.width, 100) << program.X("getwindowname " + deckA) << program.X("getwindowgeometry " + deckA);
+    EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen.png"));
+
+    // The output device, as a user chooses it: the main mixer's configuration
+    // button (the fourth button of its column), then "Main" in the
+    // configuration window's first chooser.
+    const std::string mainMixer = program.Window("Main Mixer");
+    ASSERT_FALSE(mainMixer.empty());
+    const Program::Geometry m = program.GeometryOf(mainMixer);
+    const std::string configureAt = std::to_string(m.x + m.width / 2) + " " + std::to_string(m.y + m.height * 274 / 402);
+    program.X("mousemove --sync " + configureAt + " click 1");
+    const std::string configure = program.Window("Tenvo Configuration", 5s);
+    ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
+    const Program::Geometry c = program.GeometryOf(configure);
+    program.X("mousemove --sync " + std::to_string(c.x + c.width / 2) + " " + std::to_string(c.y + 17) + " click 1");
+    std::this_thread::sleep_for(500ms);
+    program.X("type --delay 20 Main");
+    program.X("key Return");
+    std::this_thread::sleep_for(500ms);
+    program.X("mousemove --sync " + configureAt + " click 1");
+    std::this_thread::sleep_for(500ms);
+
+    // The main mixer's first three slides (the deck A and B levels and the
+    // volume) are at their minimum until stored settings exist: up to the top.
+    for (int row : {17, 49, 81})
+        program.X("mousemove --sync " + std::to_string(m.x + 182) + " " + std::to_string(m.y + row) + " click 1");
+
+    // Eject: the open-files dialog comes after its delay; the path is typed in.
+    const auto [ejectX, ejectY] = Centre(g, 46);
+    program.X("mousemove --sync " + std::to_string(ejectX) + " " + std::to_string(ejectY) + " click 1");
+    std::string dialog;
+    for (int i = 0; i < 100 && dialog.empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        const std::string all = program.X("search --onlyvisible --pid " + std::to_string(program.Pid()) + " --name '.'");
+        std::istringstream in(all);
+        std::string w;
+        while (std::getline(in, w)) {
+            const std::string name = program.X("getwindowname " + w);
+            if (name.find("Deck") == std::string::npos && name.find("Mixer") == std::string::npos &&
+                name.find("Tenvo") == std::string::npos && !name.empty() && name != "\n")
+                dialog = w;
+        }
+    }
+    ASSERT_FALSE(dialog.empty()) << "no open-files dialog";
+    program.X("windowfocus --sync " + dialog + " type --delay 2 '" + file.string() + "'");
+    program.X("windowfocus --sync " + dialog + " key Return");
+    // The deck loads the file and starts the platter; then the needle goes down.
+    std::this_thread::sleep_for(2500ms);
+    Recorder rec("Main.monitor", dir / "main.raw");
+    ASSERT_TRUE(platform::PumpUntil([&] { return rec.Frames() > kRecordRate / 5; }, 5000ms));
+    const auto [needleX, needleY] = Centre(g, 48);
+    const long dropFrame = rec.Frames();
+    program.X("mousemove --sync " + std::to_string(needleX) + " " + std::to_string(needleY) + " click 1");
+    std::this_thread::sleep_for(2500ms);
+
+    // A backward drag on the platter: a third of a turn, counter-clockwise, in about 1.2 s.
+    const DeckPixelRect knob = DeckComponentRect(57, g.width, g.height);
+    const double cx = g.x + knob.x + knob.width / 2.0, cy = g.y + knob.y + knob.height / 2.0;
+    const double radius = 0.35 * std::min(knob.width, knob.height);
+    std::string moves;
+    const double start = -M_PI / 2;
+    for (int i = 0; i <= 60; ++i) {
+        const double a = start - i * (2 * M_PI * 0.33 / 60);
+        moves += " mousemove " + std::to_string(static_cast<int>(cx + radius * std::cos(a))) + " " +
+                 std::to_string(static_cast<int>(cy + radius * std::sin(a))) + (i == 0 ? " mousedown 1" : "") +
+                 " sleep 0.02";
+    }
+    const long touchFrame = rec.Frames();
+    program.X(moves);
+    const long releaseFrame = rec.Frames();
+    program.X("mouseup 1");
+    std::this_thread::sleep_for(2000ms);
+    rec.Stop();
+    EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen-played.png"));
+
+    int gaps = 0;
+    const std::vector<double> s = rec.Channel(0, &gaps);
+    if (gaps > 0)
+        std::printf("main: the sound server ran late %d times (its silence taken out)\n", gaps);
+    const long first = FirstSound(s, 0, 200.0);
+    ASSERT_GE(first, 0) << "nothing was heard on the main sink";
+    ASSERT_GT(first, dropFrame - kRecordRate / 10) << "sound before the needle drop";
+    ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRecordRate);
+    // Stretches inside the backward drag, run backwards, are stretches of the
+    // source; run forwards they are not. The server's late periods (taken out
+    // of the recording) may cut a stretch, so most of them, not all, must match.
+    constexpr long kPiece = 1024;
+    long where = 0;
+    int reversedMatches = 0;
+    double worstForward = 0.0;
+    for (int k = 1; k <= 7; ++k) {
+        const long at = touchFrame + (releaseFrame - touchFrame) * (k + 1) / 10;
+        std::vector<double> piece(s.begin() + at, s.begin() + at + kPiece);
+        std::vector<double> backwards(piece.rbegin(), piece.rend());
+        const double asReversed = BestMatch(reference, 0, static_cast<long>(reference.size()), backwards, &where);
+        const double asForward = BestMatch(reference, 0, static_cast<long>(reference.size()), piece, &where);
+        std::printf("whole program, backward drag at %d0%%: %.3f against the reversed source, %.3f against the source\n",
+                    k + 1, asReversed, asForward);
+        reversedMatches += asReversed > 0.9 ? 1 : 0;
+        worstForward = std::max(worstForward, asForward);
+    }
+    EXPECT_GE(reversedMatches, 4);
+    EXPECT_LT(worstForward, 0.5);
+    std::vector<double> after(s.begin() + releaseFrame + kRecordRate, s.begin() + releaseFrame + kRecordRate + kPiece);
+    EXPECT_GT(BestMatch(reference, 0, static_cast<long>(reference.size()), after, &where), 0.9)
+        << "the deck does not play on forwards after the release";
+}
+
+// The deck window on a small screen, for the record.
+TEST_F(DeckScratch, DeckWindowOnASmallScreen)
+{
+    const fs::path displayFile = dir / "display";
+    const std::string xvfb = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + displayFile.string() +
+                             "' >/dev/null 2>&1 & echo $!";
+    const int xvfbPid = std::atoi(Shell(xvfb).c_str());
+    ASSERT_GT(xvfbPid, 0);
+    std::string number;
+    for (int i = 0; i < 100 && number.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        std::ifstream in(displayFile);
+        std::getline(in, number);
+    }
+    ASSERT_FALSE(number.empty());
+    {
+        Program program(":" + number, dir);
+        const std::string deckA = program.Window("Deck A");
+        EXPECT_FALSE(deckA.empty());
+        if (!deckA.empty()) {
+            std::this_thread::sleep_for(1s);
+            const Program::Geometry g = program.GeometryOf(deckA);
+            EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-small-screen.png"));
+        }
+    }
+    kill(xvfbPid, SIGTERM);
+}
+
+} // namespace
