@@ -152,8 +152,8 @@ bool CTenvoDlg::OnInitDialog()
         CreateDeck(deck);
     InitMainMixer();
     ChooseScreenClass();
-    // Gap: the main mixer's tool tips and layout for the screen class
-    // (CDaxMainMixer::SetUpToolTipsAndLayout) are set here.
+    m_mainMixer->SetUpToolTipsAndLayout(g_smallScreen.load());
+    LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
     // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
@@ -366,18 +366,27 @@ void CTenvoDlg::ShowWindows()
         if (view && r.right > r.left && r.bottom > r.top)
             view->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     };
+    // The mixers count their rectangles with frame and caption.
+    const auto rect = [&](int dialogId) {
+        const WindowRect r = DefaultWindowRect(dialogId, 0, lowRes, screen.width, screen.height, screen.height);
+        return LayoutRect{r.left, r.top, r.right, r.bottom};
+    };
+    m_mainMixer->SetWindowRect(rect(CDaxMainMixer::kDialogId));
     m_mainMixer->Show(true);
-    place(m_mainMixer->View(), CDaxMainMixer::kDialogId, 0);
+    m_phones->SetWindowRect(rect(CDaxHeadphonesMixer::kDialogId));
+    m_mainMixer->showPhones.SetValue(true);
     m_phones->Show(true);
-    place(m_phones->View(), CDaxHeadphonesMixer::kDialogId, 0);
     for (int deck = 0; deck < 2; ++deck) {
         m_deckViews[deck].reset(m_decks[deck]->CreateView());
         place(m_deckViews[deck].get(), 131, deck);
+        m_mainMixer->SetDeckView(deck, m_deckViews[deck].get());
         m_deckViews[deck]->show();
         m_playListViews[deck].reset(m_playLists[deck]->CreateView());
         place(m_playListViews[deck].get(), CDaxPlayList::kDialogId, deck);
         m_playListViews[deck]->show();
     }
+    m_mainMixer->showDeckA.SetValue(true);
+    m_mainMixer->showDeckB.SetValue(true);
     LogStartupStep("windows shown");
 }
 
@@ -522,6 +531,8 @@ void CTenvoDlg::DestroyWindows()
         m_playLists[deck].reset();
     }
     for (int deck = 0; deck < 2; ++deck) {
+        if (m_mainMixer)
+            m_mainMixer->SetDeckView(deck, nullptr);
         m_deckViews[deck].reset();
         m_decks[deck].reset();
     }
