@@ -3,6 +3,7 @@
 CDaxCpuUsage::CDaxCpuUsage(std::string statFile, std::string selfStatFile)
     : m_statFile(std::move(statFile)), m_selfStatFile(std::move(selfStatFile)), m_sampler(m_statFile, m_selfStatFile)
 {
+    Init();
 }
 
 void CDaxCpuUsage::Init()

@@ -8,6 +8,7 @@
 
 class CDaxCpuUsage {
 public:
+    // Takes the starting counters at once (Init).
     explicit CDaxCpuUsage(std::string statFile = "/proc/stat", std::string selfStatFile = "/proc/self/stat");
 
     // Takes the starting counters: the first reading after it covers the
