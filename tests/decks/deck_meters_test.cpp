@@ -389,3 +389,44 @@ TEST(DeckMeters, BeatLightFollowsAClickTrackAt120Bpm)
     EXPECT_EQ(lit, clicks);
     EXPECT_GT(minLit, 0.75);
 }
+
+#include "decks/deck_graph_feed.h"
+
+// A slot is taken once and only while playing; the beat level follows the
+// chosen band between the cursors in both number types.
+TEST(DeckGraphs, FeedTakesEachPlayedSlotOnce)
+{
+    static double traceDouble[3][2][100];
+    static std::int32_t traceInt[3][2][100];
+    static double bandDouble[2][24];
+    static std::int32_t bandInt[2][24];
+    const CDaxDeckGraphFeed::Slot slot{traceDouble, traceInt, bandDouble, bandInt};
+    for (int numberType : {0, 1}) {
+        CDaxDeckGraphFeed feed;
+        traceDouble[1][0][3] = 100.0;
+        traceDouble[1][1][3] = 50.0;
+        traceInt[1][0][3] = 100;
+        traceInt[1][1][3] = 50;
+        bandDouble[0][2] = bandDouble[1][2] = 70000.0;
+        bandInt[0][2] = bandInt[1][2] = 70000;
+        EXPECT_FALSE(feed.Update(4, false, numberType, 6, slot, false, 3.0)); // not playing
+        EXPECT_TRUE(feed.Update(4, true, numberType, 6, slot, false, 3.0));
+        EXPECT_FALSE(feed.Update(4, true, numberType, 6, slot, false, 3.0)); // same slot: drawn once
+        if (numberType == 0) {
+            EXPECT_DOUBLE_EQ(feed.MonoScope()[1][3], 75.0);
+            EXPECT_DOUBLE_EQ(feed.BandLevel(3.0), 70000.0);
+        } else {
+            EXPECT_EQ(feed.MonoScopeInt()[1][3], 150);
+            EXPECT_DOUBLE_EQ(feed.BandLevel(3.0), 140000.0);
+        }
+        // "Man" cursors: the level over 280000.
+        EXPECT_DOUBLE_EQ(feed.GraphRangeRatio(3.0), feed.BandLevel(3.0) / kLevelAxisTop);
+        // A band index beyond the plot bands reads the top band, never past it.
+        EXPECT_EQ(feed.BandLevel(40.0), feed.BandLevel(6.0));
+        // "Auto": the cursors take in the level, which then reads as a beat.
+        feed.cursor1 = feed.cursor2 = 0.0;
+        EXPECT_TRUE(feed.Update(5, true, numberType, 6, slot, true, 3.0));
+        EXPECT_DOUBLE_EQ(feed.GraphRangeRatio(3.0), 1.0);
+        EXPECT_DOUBLE_EQ(feed.GraphRangeRatio(1.0), 0.0);
+    }
+}
