@@ -130,7 +130,9 @@ void UpdatePeakMeter(PeakMeter& meter, float peak, double axisLow, double axisHi
     }
 }
 
-std::string PeakLabelText(float held)
+std::string PeakLabelText(float held) { return OneDecimalText(held); }
+
+std::string OneDecimalText(double held)
 {
     const double level = ForAxis(held, 0.0, 1000.0);
     const long v = static_cast<long>(level * 10.0);

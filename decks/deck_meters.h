@@ -81,6 +81,8 @@ void UpdatePeakMeter(PeakMeter& meter, float peak, double axisLow, double axisHi
 // The peak label: the held level truncated to one decimal, "%g" in the C
 // locale, with ".0" added for whole numbers (87.0, 87.3).
 std::string PeakLabelText(float held);
+// The same text for any level: truncated to one decimal, "%g" + ".0".
+std::string OneDecimalText(double level);
 
 // The display entry the beat light band selector chooses: its value truncated,
 // clamped to 1..plotBandCount (band k - 1).
