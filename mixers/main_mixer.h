@@ -11,11 +11,11 @@
 #include "engine/lfo.h"
 #include "engine/mixer_engine.h"
 #include "mixers/configure.h"
+#include "mixers/cpu_usage.h"
 #include "mixers/deck_graph_pair.h"
 #include "mixers/deck_link.h"
 #include "mixers/engine_output.h"
 #include "platform/controls/ni_controls.h"
-#include "platform/system/processor_load.h"
 #include "platform/window/window.h"
 #include "ui/layout.h"
 #include "ui/led_meter.h"
@@ -269,7 +269,7 @@ private:
     CDaxLfo m_autoPan;
     CDaxLedMeter m_rmsBars[2];
     CDaxLedMeter m_beatBars[2];
-    platform::ProcessorLoadSampler m_cpu;
+    CDaxCpuUsage m_cpu;
     std::uint8_t m_layoutBusy = 0;
     std::uint8_t m_initialised = 0;
     int m_graphsGroup = -1;

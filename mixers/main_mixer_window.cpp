@@ -251,7 +251,7 @@ void CDaxMainMixer::OnWindowTimer(platform::UINT id)
 {
     switch (id) {
     case 2: {
-        const float percent = static_cast<float>(100.0 * m_cpu.Sample());
+        const float percent = static_cast<float>(m_cpu.GetCpuUsage());
         g_cpuUsage = percent;
         cpuUsage.SetValue(percent);
         break;

@@ -29,4 +29,30 @@ private:
     ProcessorTimes m_previous;
 };
 
+// The process's own processor time (user + system) from a /proc/<pid>/stat
+// text, in clock ticks; the command name in parentheses may hold spaces.
+std::optional<std::uint64_t> ParseProcPidStat(const std::string& text);
+
+// The machine's load and this program's share of it, both 0..1 of all
+// processors, over the interval since the previous call. The first call only
+// takes the starting counters and gives 0 for both; an unreadable file or no
+// time passed gives 0 and keeps the previous start.
+class ProgramLoadSampler {
+public:
+    explicit ProgramLoadSampler(std::string statFile = "/proc/stat", std::string selfStatFile = "/proc/self/stat");
+
+    struct Load {
+        double machine = 0.0;
+        double program = 0.0;
+    };
+    Load Sample();
+
+private:
+    std::string m_statFile;
+    std::string m_selfStatFile;
+    bool m_started = false;
+    ProcessorTimes m_previous;
+    std::uint64_t m_previousProgram = 0;
+};
+
 } // namespace platform
