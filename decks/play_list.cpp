@@ -1188,14 +1188,3 @@ void CDaxPlayList::OnTimer(platform::UINT id)
     }
 }
 
-long long CDaxPlayList::GetTotalLength() const { return GetLengthBefore(Rows()); }
-
-long long CDaxPlayList::GetLengthBefore(int n) const
-{
-    long long sum = 0;
-    for (int i = 0; i < n && i < Rows(); ++i) {
-        const float length = m_trackList.GetLength(i);
-        sum += length < 0.0f ? -1 : static_cast<long long>(length);
-    }
-    return sum;
-}

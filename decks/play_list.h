@@ -187,10 +187,6 @@ public:
     QWidget* CreateView(QWidget* parent = nullptr);
     bool IsComponentVisible(int index) const;
 
-    // Whole seconds (each length truncated; an unknown length counts as -1)
-    // of all entries, and of the entries before entry n (0 when n < 1).
-    long long GetTotalLength() const;
-    long long GetLengthBefore(int n) const;
 
 private:
     int Rows() const { return m_controls->list.GetItemCount(); }

@@ -328,7 +328,7 @@ bool KeyboardState::Focus(HWND window)
         std::lock_guard lock(g_widgetMutex);
         const auto it = Widgets().find(window);
         if (it != Widgets().end())
-            widget = it->second.data();
+            widget = it->second.widget.data();
     }
     if (!widget)
         return false;
