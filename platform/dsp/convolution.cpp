@@ -105,12 +105,19 @@ struct FloatOps {
     using X = float;
     using Tap = float;
     using Lane = float;
+    // 16 registers: 2 x 4 accumulators, 4 taps and the input.
     static constexpr int kLanes = 8, kPhases = 8, kXPerPhase = 1, kChains = 2;
     static V Zero() { return _mm256_setzero_ps(); }
     static V Add(V a, V b) { return _mm256_add_ps(a, b); }
     static V LoadX(const float* p) { return _mm256_loadu_ps(p); }
     static V LoadTap(const float* p) { return _mm256_broadcast_ss(p); }
-    static V Mac(V acc, V x, V t) { return _mm256_fmadd_ps(x, t, acc); }
+    // In asm so that the compiler keeps accumulators and taps in registers
+    // (it spills them and reloads inputs when it schedules the FMAs itself).
+    static V Mac(V acc, V x, V t)
+    {
+        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+x"(acc) : [x] "x"(x), [t] "x"(t));
+        return acc;
+    }
     static void Spill(V v, float* lanes) { _mm256_storeu_ps(lanes, v); }
     static void Store(float* p, V v, bool first)
     {
@@ -194,7 +201,12 @@ struct FloatOps {
     static V Add(V a, V b) { return _mm512_add_ps(a, b); }
     static V LoadX(const float* p) { return _mm512_loadu_ps(p); }
     static V LoadTap(const float* p) { return _mm512_set1_ps(*p); }
-    static V Mac(V acc, V x, V t) { return _mm512_fmadd_ps(x, t, acc); }
+    // See avx2::FloatOps::Mac.
+    static V Mac(V acc, V x, V t)
+    {
+        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+v"(acc) : [x] "v"(x), [t] "v"(t));
+        return acc;
+    }
     static void Spill(V v, float* lanes) { _mm512_storeu_ps(lanes, v); }
     static void Store(float* p, V v, bool first)
     {
