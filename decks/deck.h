@@ -25,9 +25,11 @@
 #include "engine/filter_bank_f.h"
 #include "engine/lfo.h"
 #include "platform/controls/ni_controls.h"
+#include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -153,8 +155,13 @@ public:
     void StopReaderThread() { m_readers.StopReaderThread(); }
     void StartPrefetchThread() { m_readers.StartPrefetchThread(); }
     void StopPrefetchThread() { m_readers.StopPrefetchThread(); }
-    bool IsReaderRunning() const { return m_reader != nullptr; }
+    bool IsReaderRunning() const { return static_cast<bool>(m_reader); }
     bool IsPrefetchRunning() const { return m_prefetch && m_prefetch->Running(); }
+    // The longest a stop waits for its reader or prefetch thread; a reader
+    // tests its run flag after every wake and every block, so a healthy one
+    // never reaches it. Tests shorten it.
+    static constexpr std::chrono::milliseconds kDefaultReaderStopBound{10000};
+    static void SetReaderStopBound(std::chrono::milliseconds bound);
     // Readers started since the deck was made; stale notices carry an older one.
     std::int32_t ReaderGeneration() const { return m_readerGeneration; }
 
@@ -295,10 +302,11 @@ private:
     // Path the decoder was last opened on successfully ("" after a failure).
     std::string m_decoderOpenPath;
 
-    std::unique_ptr<platform::Thread> m_reader;
-    std::unique_ptr<platform::Thread> m_prefetch;
-    // Readers that have said they ended, joined once they have returned.
-    std::vector<std::unique_ptr<platform::Thread>> m_retiredReaders;
+    // The reader of the latest start; readers stopped or that said they ended
+    // are retired there until they have returned, and no reader starts while
+    // one of them still runs.
+    platform::OwnedThread m_reader{kDefaultReaderStopBound, &platform::PumpUntil};
+    platform::OwnedThread m_prefetch{kDefaultReaderStopBound, &platform::PumpUntil};
     std::int32_t m_readerGeneration = 0;
     bool m_stopping = false;
     bool m_shuttingDown = false;

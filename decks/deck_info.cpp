@@ -2,27 +2,32 @@
 
 #include "core/app_globals.h"
 #include "core/messages.h"
-#include "platform/controls/button_view.h"
-#include "platform/controls/led_strip_view.h"
-#include "platform/controls/slide_view.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QWidget>
 
 #include <chrono>
 
 CDaxDeckInfo::Controls::Controls()
 {
-    meters.SetStateTextA("Meters");
-    meters.SetStateTextB("Meters");
-    for (auto* light : {&backwardReadLed, &forwardReadLed}) {
-        light->SetLook(CNiButton::Look::Light);
-        light->SetAction(CNiButton::Action::Indicator);
-    }
+    ui::BuildControls(resources::DialogTemplateOf(resources::kDeckInfoDialog), All());
 }
 
-CDaxDeckInfo::CDaxDeckInfo() : m_controls(std::make_unique<Controls>())
+std::vector<platform::Control*> CDaxDeckInfo::Controls::All()
+{
+    return {&reverseLeds, &forwardLeds, &reverseFilled, &forwardFilled, &backwardRead, &backwardWrite,
+            &forwardRead, &forwardWrite, &distance, &meters, &backwardReadLed, &forwardReadLed, &spare[0],
+            &spare[1], &spare[2], &spare[3], &spare[4], &unused};
+}
+
+namespace {
+// A ticker may wait in a send to the user-interface thread: waits serve it.
+constexpr std::chrono::milliseconds kTickerStopBound(3000);
+} // namespace
+
+CDaxDeckInfo::CDaxDeckInfo()
+    : m_controls(std::make_unique<Controls>()), m_ticker(kTickerStopBound, &platform::PumpUntil)
 {
     m_controls->meters.ValueChanged.Connect([this](bool on) { OnMetersButtonValueChanged(on); });
 }
@@ -33,14 +38,7 @@ void CDaxDeckInfo::SetUpWindow(platform::HWND deckWindow, std::int32_t deck)
 {
     m_deckWindow = deckWindow;
     m_deck = deck;
-    m_caption = deck == 0 ? "Deck A Info" : "Deck B Info";
-    Controls& c = *m_controls;
-    for (auto& slide : c.spare)
-        slide.GetAxis().SetMinMax(0.0, 120.0);
-    for (auto* slide : {&c.backwardRead, &c.backwardWrite, &c.forwardRead, &c.forwardWrite, &c.distance})
-        slide->GetAxis().SetMinMax(0.0, 120.0);
-    c.reverseFilled.GetAxis().SetMinMax(0.0, kReverseSlots);
-    c.forwardFilled.GetAxis().SetMinMax(0.0, kForwardSlots);
+    m_caption = ui::WindowTitle(resources::DialogTemplateOf(resources::kDeckInfoDialog), deck);
     m_reverseLights.fill(0);
     m_forwardLights.fill(0);
     m_discBufferLow = m_discBufferHalfEmpty = m_outputLow = false;
@@ -147,27 +145,22 @@ void CDaxDeckInfo::UpdateForwardRingDisplay()
     m_controls->forwardFilled.SetValue(m_forwardFilled);
 }
 
-bool CDaxDeckInfo::IsTickerRunning() const { return m_ticker && m_ticker->Running(); }
+bool CDaxDeckInfo::IsTickerRunning() const { return m_ticker.Running(); }
 
 void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
 {
-    // The running ticker is told to end through its own stop token, so a
-    // quick off and on can never leave two tickers running.
-    platform::InterlockedExchange(g_deckInfoTickRunFlag[m_deck], 0);
-    if (m_ticker) {
-        m_ticker->RequestStop();
-        m_retired.push_back(std::move(m_ticker));
-    }
-    TickEvent().Set();
+    // The running ticker is told to end through its own stop token, its run
+    // flag and its event.
+    m_ticker.RequestStop();
     g_deckInfoTickThread[m_deck] = nullptr;
-    // Tickers that have ended are released.
-    std::erase_if(m_retired, [](const std::unique_ptr<platform::Thread>& t) { return !t->Running(); });
 
     if (on) {
-        m_ticker = std::make_unique<platform::Thread>();
+        // One ticker at a time: a quick off and on waits for the last one.
+        if (m_ticker.JoinRetired() != platform::StopOutcome::Ended)
+            return;  // still running, restarted meanwhile, or this window is gone
         const int deck = m_deck;
         platform::Event* event = &TickEvent();
-        m_ticker->Start(
+        m_ticker.Start(
             [deck, event](platform::ThreadContext& context) {
                 const std::stop_token token = context.StopToken();
                 while (!token.stop_requested() && g_deckInfoTickRunFlag[deck].load() == 1) {
@@ -178,8 +171,9 @@ void CDaxDeckInfo::OnMetersButtonValueChanged(bool on)
                                           static_cast<platform::WPARAM>(deck), 0);
                 }
             },
-            platform::ThreadPriority::BelowNormal, &g_deckInfoTickRunFlag[m_deck]);
-        g_deckInfoTickThread[m_deck] = m_ticker.get();
+            platform::ThreadPriority::BelowNormal, &g_deckInfoTickRunFlag[m_deck],
+            [event] { event->Set(); });
+        g_deckInfoTickThread[m_deck] = m_ticker.Current();
         return;
     }
     Controls& c = *m_controls;
@@ -202,18 +196,8 @@ platform::Event& CDaxDeckInfo::TickEvent()
 void CDaxDeckInfo::StopTicker()
 {
     platform::InterlockedExchange(g_deckInfoTickRunFlag[m_deck], 0);
-    if (m_ticker) {
-        m_ticker->RequestStop();
-        m_retired.push_back(std::move(m_ticker));
-    }
     g_deckInfoTickThread[m_deck] = nullptr;
-    for (auto& t : m_retired) {
-        // A ticker may wait in SendMessage to this thread: serve it while waiting.
-        TickEvent().Set();
-        platform::PumpUntil([&t] { return !t->Running(); }, std::chrono::milliseconds(3000));
-        t->Join(std::chrono::milliseconds(1000));
-    }
-    m_retired.clear();
+    m_ticker.Stop();
 }
 
 void CDaxDeckInfo::OnCancel()
@@ -223,19 +207,7 @@ void CDaxDeckInfo::OnCancel()
 
 QWidget* CDaxDeckInfo::CreateView(QWidget* parent)
 {
-    auto* w = new QWidget(parent);
-    w->setWindowTitle(QString::fromStdString(m_caption));
-    auto* grid = new QGridLayout(w);
-    Controls& c = *m_controls;
-    grid->addWidget(new platform::ButtonView(c.meters, w), 0, 0, 3, 1);
-    grid->addWidget(new platform::LedStripView(c.forwardLeds, w), 0, 1);
-    grid->addWidget(new platform::SlideView(c.forwardFilled, w), 0, 2);
-    grid->addWidget(new platform::ButtonView(c.forwardReadLed, w), 0, 3);
-    grid->addWidget(new platform::LedStripView(c.reverseLeds, w), 1, 1);
-    grid->addWidget(new platform::SlideView(c.reverseFilled, w), 1, 2);
-    grid->addWidget(new platform::ButtonView(c.backwardReadLed, w), 1, 3);
-    int row = 2;
-    for (auto* slide : {&c.forwardRead, &c.forwardWrite, &c.distance, &c.backwardRead, &c.backwardWrite})
-        grid->addWidget(new platform::SlideView(*slide, w), row++, 1, 1, 2);
-    return w;
+    return ui::BuildView(resources::DialogTemplateOf(resources::kDeckInfoDialog), m_controls->All(), m_deck, {},
+                         parent)
+        .release();
 }

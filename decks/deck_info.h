@@ -7,6 +7,7 @@
 // while its meters button is on.
 
 #include "platform/controls/ni_controls.h"
+#include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
@@ -84,6 +85,8 @@ public:
         CNiSlide spare[5] = {CNiSlide{1058}, CNiSlide{1059}, CNiSlide{1063}, CNiSlide{1060},
                              CNiSlide{1061}};
         CNiSlide unused{1102};
+        // Every control, for the dialog builder.
+        std::vector<platform::Control*> All();
     };
     Controls& GetControls() { return *m_controls; }
     QWidget* CreateView(QWidget* parent = nullptr);
@@ -112,10 +115,9 @@ private:
     std::array<std::int16_t, kForwardSlots + 1> m_forwardLights{};
     std::unique_ptr<Controls> m_controls;
 
-    // The deck's "Update Deck Info" event and the ticker of the latest start;
-    // tickers being stopped wait in m_retired until they have ended.
+    // The deck's "Update Deck Info" event and the ticker; declared last, so
+    // that the ticker ends before anything it uses goes.
     platform::Event& TickEvent();
     platform::Event m_tickEvent;
-    std::unique_ptr<platform::Thread> m_ticker;
-    std::vector<std::unique_ptr<platform::Thread>> m_retired;
+    platform::OwnedThread m_ticker;
 };

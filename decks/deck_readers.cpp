@@ -12,9 +12,7 @@
 
 namespace {
 
-// The longest a stop waits for its reader; a reader tests its run flag after
-// every wake and every block, so this is never reached by a healthy reader.
-constexpr std::chrono::milliseconds kReaderStopBound(10000);
+std::chrono::milliseconds g_readerStopBound = CDaxDeck::kDefaultReaderStopBound;
 
 platform::WPARAM W(int deck) { return static_cast<platform::WPARAM>(deck); }
 
@@ -25,7 +23,7 @@ CDaxDeckReaders::CDaxDeckReaders(CDaxDeck& deck)
       m_shuttingDown(deck.m_shuttingDown), blockTags(deck.blockTags), loaded(deck.loaded),
       forwardReadIndex(deck.forwardReadIndex), reverseReadIndex(deck.reverseReadIndex),
       m_readerPaused(deck.m_readerPaused), m_reader(deck.m_reader), m_prefetch(deck.m_prefetch),
-      m_retiredReaders(deck.m_retiredReaders), m_readerGeneration(deck.m_readerGeneration),
+      m_readerGeneration(deck.m_readerGeneration),
       m_stopping(deck.m_stopping), m_loadPending(deck.m_loadPending)
 {
 }
@@ -34,6 +32,8 @@ void CDaxDeckReaders::SetTimer(platform::UINT id, platform::UINT milliseconds) {
 void CDaxDeckReaders::KillTimer(platform::UINT id) { m_deck.KillTimer(id); }
 platform::HWND CDaxDeckReaders::Handle() const { return m_deck.Handle(); }
 std::int32_t CDaxDeckReaders::SourceRate() const { return m_deck.SourceRate(); }
+
+void CDaxDeck::SetReaderStopBound(std::chrono::milliseconds bound) { g_readerStopBound = bound; }
 
 void CDaxDeckReaders::StartReaderThread()
 {
@@ -46,7 +46,10 @@ void CDaxDeckReaders::StartReaderThread()
     std::fill(std::begin(blockTags), std::end(blockTags), 0);
     loaded = 0;
     StopReaderThread();
-    if (m_stopping || m_reader)
+    // The stop's wait served messages: a shutdown may have come meanwhile. A
+    // stopped reader that outlived the stop still shares the run flag and the
+    // ring, so no reader starts until it has ended.
+    if (m_stopping || m_shuttingDown || m_reader.AnyAlive())
         return;
     forwardReadIndex = 0;
     loaded = 1;
@@ -57,9 +60,14 @@ void CDaxDeckReaders::StartReaderThread()
     // The new reader's first pass fills the whole ring.
     if (ForwardRingWakeEvent[d])
         ForwardRingWakeEvent[d]->Set();
-    m_reader = std::make_unique<platform::Thread>();
-    m_reader->Start([this](platform::ThreadContext& context) { ReaderThreadProc(context, &deckIndex); },
-                    platform::ThreadPriority::AboveNormal, &g_readerRunFlag[d]);
+    if (!m_reader.Start([this](platform::ThreadContext& context) { ReaderThreadProc(context, &deckIndex); },
+                        platform::ThreadPriority::AboveNormal, &g_readerRunFlag[d], [d] {
+                            if (ForwardRingWakeEvent[d])
+                                ForwardRingWakeEvent[d]->Set();
+                        })) {
+        loaded = 0;
+        return;
+    }
     SetTimer(6, 300);
     SetTimer(13, 50);
 }
@@ -83,40 +91,37 @@ void CDaxDeckReaders::StopReaderImpl()
     KillTimer(13);
     KillTimer(16);
     m_stopping = true;
-    platform::Thread* reader = m_reader.get();
-    if (reader)
-        reader->Resume();
+    if (m_reader)
+        m_reader->Resume();
     m_readerPaused = 0;
     platform::InterlockedExchange(g_readerRunFlag[d], 0);
     if (ForwardRingWakeEvent[d])
         ForwardRingWakeEvent[d]->Set();
-    if (reader) {
-        reader->RequestStop();
-        // Waits for this very reader, serving the sends it may be blocked in
-        // (block done, end of source, ended) meanwhile.
-        platform::PumpUntil([reader] { return !reader->Running(); }, kReaderStopBound);
-        if (m_reader.get() == reader)
-            m_retiredReaders.push_back(std::move(m_reader));
-    }
+    // Waits for the reader, serving the sends it may be blocked in (block
+    // done, end of source, ended) meanwhile. The wait holds its own share of
+    // the reader: a handler run by it (a close, a second click) may stop or
+    // join the same reader.
+    const platform::StopOutcome outcome = m_reader.Stop(g_readerStopBound);
+    if (outcome == platform::StopOutcome::OwnerGone)
+        return;
     // Notices still queued from the stopped reader are stale from here on.
-    m_readerGeneration = m_readerGeneration + 1;
+    if (outcome != platform::StopOutcome::Restarted)
+        m_readerGeneration = m_readerGeneration + 1;
     m_stopping = false;
 }
 
 void CDaxDeckReaders::JoinRetiredReaders()
 {
-    for (auto& t : m_retiredReaders) {
-        platform::PumpUntil([&t] { return !t->Running(); }, kReaderStopBound);
-        t->Join(std::chrono::milliseconds(1000));
-    }
-    std::erase_if(m_retiredReaders, [](const std::unique_ptr<platform::Thread>& t) { return !t->Joinable(); });
+    // Readers that outlived a stop's bound get another bounded wait.
+    m_reader.JoinRetired(g_readerStopBound);
 }
 
 void CDaxDeckReaders::OnReaderThreadEnded(std::int32_t generation)
 {
-    // The thread returns right after this send: it is joined later, never here.
+    // The thread returns right after this send: it is retired now and joined
+    // later, never here.
     if (m_reader && generation == m_readerGeneration)
-        m_retiredReaders.push_back(std::move(m_reader));
+        m_reader.RequestStop();
 }
 
 void CDaxDeckReaders::OnBufferPrimed(std::int32_t generation)
@@ -145,10 +150,17 @@ void CDaxDeckReaders::StartPrefetchThread()
         // again and keep the old thread going, so it ends first.
         EndPrefetchThread();
     }
+    // A shutdown may have come during that wait; a thread that outlived it
+    // still shares the flag and the ring.
+    if (m_shuttingDown || m_prefetch.AnyAlive())
+        return;
     reverseReadIndex = 0;
-    m_prefetch = std::make_unique<platform::Thread>();
-    m_prefetch->Start([this](platform::ThreadContext& context) { PrefetchThreadProc(context, &deckIndex); },
-                      platform::ThreadPriority::AboveNormal, &g_prefetchRunFlag[deckIndex]);
+    const int d = deckIndex;
+    m_prefetch.Start([this](platform::ThreadContext& context) { PrefetchThreadProc(context, &deckIndex); },
+                     platform::ThreadPriority::AboveNormal, &g_prefetchRunFlag[d], [d] {
+                         if (ReverseRingWakeEvent[d])
+                             ReverseRingWakeEvent[d]->Set();
+                     });
 }
 
 void CDaxDeckReaders::StopPrefetchThread()
@@ -160,12 +172,10 @@ void CDaxDeckReaders::StopPrefetchThread()
 
 void CDaxDeckReaders::EndPrefetchThread()
 {
-    if (!m_prefetch)
+    if (!m_prefetch.AnyAlive())
         return;
     StopPrefetchThread();
-    m_prefetch->RequestStop();
-    // It may be blocked in a send to this window: serve it meanwhile.
-    platform::PumpUntil([this] { return !m_prefetch->Running(); }, kReaderStopBound);
-    m_prefetch.reset();
+    // It may be blocked in a send to this window: the wait serves it, holding
+    // its own share of the thread.
+    m_prefetch.Stop(g_readerStopBound);
 }
-

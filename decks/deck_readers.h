@@ -4,12 +4,10 @@
 // this binds them by name, so the stop code reads as the deck's own.
 
 #include "engine/block.h"
-#include "platform/thread/thread.h"
+#include "platform/thread/owned_thread.h"
 #include "platform/window/window.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 class CDaxDeck;
 
@@ -45,9 +43,8 @@ private:
     std::int32_t& forwardReadIndex;
     std::int32_t& reverseReadIndex;
     std::uint8_t& m_readerPaused;
-    std::unique_ptr<platform::Thread>& m_reader;
-    std::unique_ptr<platform::Thread>& m_prefetch;
-    std::vector<std::unique_ptr<platform::Thread>>& m_retiredReaders;
+    platform::OwnedThread& m_reader;
+    platform::OwnedThread& m_prefetch;
     std::int32_t& m_readerGeneration;
     bool& m_stopping;
     bool& m_loadPending;

@@ -7,9 +7,28 @@
 #include "platform/window/dialogs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+
+namespace {
+
+constexpr std::int64_t kUnitsPerSecond = 10000000;  // the stream's 100 ns
+
+// value x num / den, truncated or rounded to nearest (as the stream rounds
+// its seek targets), saturated; den > 0. The length of a long file at a high
+// rate is enough to overflow a plain product.
+std::int64_t MulDiv(std::int64_t value, std::int64_t num, std::int64_t den, bool round = false)
+{
+    __int128 p = static_cast<__int128>(value) * num;
+    if (round)
+        p += p >= 0 ? den / 2 : -(den / 2);
+    const __int128 q = p / den;
+    return q > INT64_MAX ? INT64_MAX : q < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(q);
+}
+
+} // namespace
 
 CDaxAudioFile::CDaxAudioFile()
 {
@@ -132,7 +151,7 @@ void CDaxAudioFile::Rewind(int blocks)
     std::lock_guard lock(m_lock);
     m_frames = std::max<std::int64_t>(0, m_frames - static_cast<std::int64_t>(blocks) * kBlockFrames);
     if (m_stream.IsOpen())
-        m_stream.Seek(m_frames * 10000000 / m_sampleRate);
+        m_stream.Seek(MulDiv(m_frames, kUnitsPerSecond, m_sampleRate));
 }
 
 void CDaxAudioFile::SeekFraction(float fraction)
@@ -140,15 +159,22 @@ void CDaxAudioFile::SeekFraction(float fraction)
     std::lock_guard lock(m_lock);
     if (!m_stream.IsOpen())
         return;
-    const double duration = static_cast<double>(m_stream.Duration());
-    m_stream.Seek(static_cast<std::int64_t>(std::trunc(duration * fraction)));
-    const auto position = static_cast<std::int64_t>(std::trunc(static_cast<double>(m_totalBytes) * fraction));
-    m_frames = position * m_sampleRate / kBytesPerSecond;
+    // A file whose container tells no length is measured by reading it.
+    std::int64_t duration = m_stream.Duration();
+    if (duration <= 0)
+        duration = m_stream.LengthByReading();
+    const double share = std::isfinite(fraction) ? std::clamp(static_cast<double>(fraction), 0.0, 1.0) : 0.0;
+    // (Far inside what an int64 holds, so the conversion is defined.)
+    const auto time = static_cast<std::int64_t>(std::min(std::trunc(static_cast<double>(duration) * share), 9e18));
+    m_stream.Seek(time);
+    // The position is that of the frame the stream was sought to, from the
+    // exact length (not the whole seconds of the total bytes).
+    m_frames = MulDiv(time, m_sampleRate, kUnitsPerSecond, true);
 }
 
 std::int64_t CDaxAudioFile::PositionLocked() const
 {
-    return m_frames * kBytesPerSecond / m_sampleRate;
+    return MulDiv(m_frames, kBytesPerSecond, m_sampleRate);
 }
 
 double CDaxAudioFile::DurationSecondsLocked() const

@@ -3,8 +3,10 @@
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
+#include "platform/thread/owned_thread.h"
 
 #include <memory>
+#include <stop_token>
 
 using namespace platform;
 
@@ -34,88 +36,91 @@ WaiterSlot Slot(WaiterKind kind, int deck)
 
 // The stop flag is cleared by the starter, never here: clearing it in the
 // thread would erase a stop requested between the start and the first run.
-int WaiterLoop(WaiterKind kind, int deck, HWND mainMixer)
+// The stop token ends it too, so a waiter retired by its owner always ends.
+int WaiterLoop(WaiterKind kind, int deck, HWND mainMixer, const std::stop_token& token)
 {
     const WaiterSlot s = Slot(kind, deck);
     Event* event = s.event->get();
-    if (event == nullptr || s.stopFlag->load() != 0)
+    if (event == nullptr || s.stopFlag->load() != 0 || token.stop_requested())
         return 0;
+    auto stopped = [&] { return s.stopFlag->load() != 0 || token.stop_requested(); };
     for (;;) {
         event->Wait();
         if (!s.needsDeckPlaying || g_deckPlaying[deck].load() != 0) {
-            if (s.stopFlag->load() != 0)
+            if (stopped())
                 return 0;
             SendMessage(mainMixer, s.message, static_cast<WPARAM>(deck), 0);
         }
-        if (s.stopFlag->load() != 0)
+        if (stopped())
             return 0;
     }
 }
 
-std::unique_ptr<Thread> g_waiters[3][2];
+constexpr auto kStartBound = std::chrono::milliseconds(2000);
 
-int Index(WaiterKind kind) { return static_cast<int>(kind); }
-
-bool AwaitEnd(Thread& thread, std::chrono::milliseconds timeout)
+// A waiter may be blocked in SendMessage to the user-interface thread: every
+// wait serves it meanwhile.
+OwnedThread& Waiter(WaiterKind kind, int deck)
 {
-    if (IsUiThread()) {
-        // A waiter may be blocked in SendMessage to us: serve it meanwhile.
-        if (!PumpUntil([&] { return !thread.Running(); }, timeout))
-            return false;
-    }
-    return thread.Join(timeout);
+    static OwnedThread waiters[3][2] = {
+        {OwnedThread(kStartBound, &PumpUntil), OwnedThread(kStartBound, &PumpUntil)},
+        {OwnedThread(kStartBound, &PumpUntil), OwnedThread(kStartBound, &PumpUntil)},
+        {OwnedThread(kStartBound, &PumpUntil), OwnedThread(kStartBound, &PumpUntil)},
+    };
+    return waiters[static_cast<int>(kind)][deck == 1 ? 1 : 0];
 }
 
 } // namespace
 
-int RefillWaiterThreadProcA(HWND mainMixer) { return WaiterLoop(WaiterKind::Refill, 0, mainMixer); }
-int RefillWaiterThreadProcB(HWND mainMixer) { return WaiterLoop(WaiterKind::Refill, 1, mainMixer); }
+int RefillWaiterThreadProcA(HWND mainMixer) { return WaiterLoop(WaiterKind::Refill, 0, mainMixer, {}); }
+int RefillWaiterThreadProcB(HWND mainMixer) { return WaiterLoop(WaiterKind::Refill, 1, mainMixer, {}); }
 int ReverseRefillWaiterThreadProcA(HWND mainMixer)
 {
-    return WaiterLoop(WaiterKind::ReverseRefill, 0, mainMixer);
+    return WaiterLoop(WaiterKind::ReverseRefill, 0, mainMixer, {});
 }
 int ReverseRefillWaiterThreadProcB(HWND mainMixer)
 {
-    return WaiterLoop(WaiterKind::ReverseRefill, 1, mainMixer);
+    return WaiterLoop(WaiterKind::ReverseRefill, 1, mainMixer, {});
 }
 int EndOfDeckWaiterThreadProcA(HWND mainMixer)
 {
-    return WaiterLoop(WaiterKind::EndOfDeck, 0, mainMixer);
+    return WaiterLoop(WaiterKind::EndOfDeck, 0, mainMixer, {});
 }
 int EndOfDeckWaiterThreadProcB(HWND mainMixer)
 {
-    return WaiterLoop(WaiterKind::EndOfDeck, 1, mainMixer);
+    return WaiterLoop(WaiterKind::EndOfDeck, 1, mainMixer, {});
 }
 
 Thread* StartNotificationWaiter(WaiterKind kind, int deck, HWND mainMixer)
 {
     deck = deck == 1 ? 1 : 0;
-    std::unique_ptr<Thread>& slot = g_waiters[Index(kind)][deck];
-    if (slot != nullptr && slot->Joinable()) {
-        if (slot->Running()) {
-            RequestNotificationWaiterStop(kind, deck);
-            if (!AwaitEnd(*slot, std::chrono::milliseconds(2000)))
-                return nullptr;
-        } else {
-            slot->Join(std::chrono::milliseconds(2000));
+    OwnedThread& owner = Waiter(kind, deck);
+    // The stop's wait serves messages; a handler run by it (a second needle
+    // drop for this deck) may start this very slot. That later start stands.
+    for (int round = 0; round < 3; ++round) {
+        const StopOutcome stopped = owner.Stop();
+        if (stopped == StopOutcome::Restarted) {
+            if (owner.Running())
+                return owner.Current();
+            continue;
         }
+        if (stopped != StopOutcome::Ended)
+            return nullptr;
+        const WaiterSlot s = Slot(kind, deck);
+        InterlockedExchange(*s.stopFlag, 0);
+        // The last stop's wake-up may still be pending; the new waiter must not
+        // take it for a notification.
+        if (*s.event)
+            (*s.event)->ResetEvent();
+        const bool started = owner.Start(
+            [kind, deck, mainMixer](ThreadContext& context) {
+                WaiterLoop(kind, deck, mainMixer, context.StopToken());
+            },
+            ThreadPriority::TimeCritical, nullptr,
+            [kind, deck] { RequestNotificationWaiterStop(kind, deck); });
+        return started ? owner.Current() : nullptr;
     }
-    using Proc = int (*)(HWND);
-    static constexpr Proc kProcs[3][2] = {
-        {RefillWaiterThreadProcA, RefillWaiterThreadProcB},
-        {ReverseRefillWaiterThreadProcA, ReverseRefillWaiterThreadProcB},
-        {EndOfDeckWaiterThreadProcA, EndOfDeckWaiterThreadProcB},
-    };
-    const Proc proc = kProcs[Index(kind)][deck];
-    const WaiterSlot s = Slot(kind, deck);
-    InterlockedExchange(*s.stopFlag, 0);
-    // The last stop's wake-up may still be pending; the new waiter must not
-    // take it for a notification.
-    if (*s.event)
-        (*s.event)->ResetEvent();
-    slot = std::make_unique<Thread>();
-    slot->Start([proc, mainMixer](ThreadContext&) { proc(mainMixer); }, ThreadPriority::TimeCritical);
-    return slot.get();
+    return nullptr;
 }
 
 void RequestNotificationWaiterStop(WaiterKind kind, int deck)
@@ -127,11 +132,7 @@ void RequestNotificationWaiterStop(WaiterKind kind, int deck)
         event->Set();
 }
 
-bool NotificationWaiterRunning(WaiterKind kind, int deck)
-{
-    const auto& slot = g_waiters[Index(kind)][deck == 1 ? 1 : 0];
-    return slot != nullptr && slot->Running();
-}
+bool NotificationWaiterRunning(WaiterKind kind, int deck) { return Waiter(kind, deck).AnyAlive(); }
 
 bool StopAllNotificationWaiters(std::chrono::milliseconds timeout)
 {
@@ -139,19 +140,11 @@ bool StopAllNotificationWaiters(std::chrono::milliseconds timeout)
                                             WaiterKind::EndOfDeck};
     for (WaiterKind kind : kOrder)
         for (int deck = 0; deck < 2; ++deck)
-            if (g_waiters[Index(kind)][deck] != nullptr)
-                RequestNotificationWaiterStop(kind, deck);
+            Waiter(kind, deck).RequestStop();
     bool all = true;
-    for (WaiterKind kind : kOrder) {
-        for (int deck = 0; deck < 2; ++deck) {
-            auto& slot = g_waiters[Index(kind)][deck];
-            if (slot == nullptr)
-                continue;
-            if (AwaitEnd(*slot, timeout))
-                slot.reset();
-            else
+    for (WaiterKind kind : kOrder)
+        for (int deck = 0; deck < 2; ++deck)
+            if (Waiter(kind, deck).JoinRetired(timeout) == StopOutcome::TimedOut)
                 all = false;
-        }
-    }
     return all;
 }

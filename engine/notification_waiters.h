@@ -25,8 +25,9 @@ int EndOfDeckWaiterThreadProcB(platform::HWND mainMixer);
 
 // Starts the waiter at time-critical priority (user-interface thread). A
 // previous waiter of the same slot is stopped and awaited first, serving
-// messages meanwhile. Returns the thread, or null if the previous one would
-// not end.
+// messages meanwhile; when a handler run by that wait started the slot again,
+// that start stands and no second waiter is made. Returns the slot's thread,
+// or null if the previous one would not end.
 platform::Thread* StartNotificationWaiter(WaiterKind kind, int deck, platform::HWND mainMixer);
 // Sets the stop flag, then the event that wakes the waiter.
 void RequestNotificationWaiterStop(WaiterKind kind, int deck);

@@ -99,7 +99,12 @@ private:
     QLabel* m_status;
 };
 
-CTenvoDlg::CTenvoDlg() : m_widget(std::make_unique<RootDialogWidget>(*this)) {}
+CTenvoDlg::CTenvoDlg()
+    : m_widget(std::make_unique<RootDialogWidget>(*this)),
+      m_overloadMonitorThread(kThreadEndBound, &platform::PumpUntil),
+      m_keyboardPollThread(kThreadEndBound, &platform::PumpUntil)
+{
+}
 
 CTenvoDlg::~CTenvoDlg()
 {
@@ -172,6 +177,10 @@ int CTenvoDlg::DoModal()
         m_loop = &loop;
         loop.exec();
         m_loop = nullptr;
+    }
+    if (m_windowsPending && platform::OwnedThread::WaitsInProgress() == 0) {
+        m_windowsPending = false;
+        DestroyWindows();
     }
     return 0;
 }
@@ -328,9 +337,9 @@ void CTenvoDlg::ChooseScreenClass()
 
 void CTenvoDlg::StartPacingThreads()
 {
-    m_overloadMonitorThread = StartOverloadMonitorThread();
+    StartOverloadMonitorThread(m_overloadMonitorThread);
     LogStartupStep("thread: overload monitor");
-    m_keyboardPollThread = StartKeyboardPollThread();
+    StartKeyboardPollThread(m_keyboardPollThread);
     LogStartupStep("thread: keyboard poll");
     m_mainMixer->TakeKeyboardFocus();
     LogStartupStep("focus: main mixer");
@@ -427,10 +436,17 @@ void CTenvoDlg::Close()
         return;
     m_closed = true;
     ShowStage("Stopping Threads.");
+    // Reached from a handler inside a wait for a thread (a deck's reader
+    // stop): the waiting code still runs on the windows, so they go once it
+    // is done (after the loop, or with the dialog).
+    const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
     StopThreads();
     JoinThreads();
     ShutDownDecks();
-    DestroyWindows();
+    if (nested)
+        m_windowsPending = true;
+    else
+        DestroyWindows();
     if (m_loop)
         m_loop->exit(0);
 }
@@ -438,8 +454,7 @@ void CTenvoDlg::Close()
 void CTenvoDlg::StopThreads()
 {
     platform::InterlockedExchange(g_keyboardPollRunFlag, 0);
-    if (m_keyboardPollThread)
-        m_keyboardPollThread->RequestStop();
+    m_keyboardPollThread.RequestStop();
     for (int deck = 0; deck < 2; ++deck) {
         RequestNotificationWaiterStop(WaiterKind::Refill, deck);
         RequestNotificationWaiterStop(WaiterKind::ReverseRefill, deck);
@@ -448,8 +463,7 @@ void CTenvoDlg::StopThreads()
     platform::InterlockedExchange(g_overloadMonitorRunFlag, 0);
     if (OverloadMonitorEvent)
         OverloadMonitorEvent->Set();
-    if (m_overloadMonitorThread)
-        m_overloadMonitorThread->RequestStop();
+    m_overloadMonitorThread.RequestStop();
     platform::InterlockedExchange(g_graphsThreadRunFlag, 0);
     if (g_updateGraphsAndMetersEvent)
         g_updateGraphsAndMetersEvent->Set();
@@ -463,23 +477,16 @@ void CTenvoDlg::StopThreads()
 
 void CTenvoDlg::JoinThreads()
 {
-    auto running = [this] {
-        return (m_overloadMonitorThread && m_overloadMonitorThread->Running()) ||
-               (m_keyboardPollThread && m_keyboardPollThread->Running());
-    };
     // Serve the sends of threads that are finishing their last message.
-    if (platform::IsUiThread())
-        platform::PumpUntil([&] { return !running(); }, kThreadEndBound);
+    bool ended = m_overloadMonitorThread.JoinRetired() != platform::StopOutcome::TimedOut;
+    ended = m_keyboardPollThread.JoinRetired() != platform::StopOutcome::TimedOut && ended;
     StopAllNotificationWaiters(kThreadEndBound);
-    if (running()) {
+    if (!ended) {
         // A thread still caught in a send gets 0 back from now on.
         platform::ShutDownMessages(true);
+        m_overloadMonitorThread.JoinRetired();
+        m_keyboardPollThread.JoinRetired();
     }
-    for (auto* thread : {m_overloadMonitorThread.get(), m_keyboardPollThread.get()})
-        if (thread)
-            thread->Join(kThreadEndBound);
-    m_overloadMonitorThread.reset();
-    m_keyboardPollThread.reset();
 }
 
 void CTenvoDlg::ShutDownDecks()

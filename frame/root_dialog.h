@@ -4,6 +4,7 @@
 // windows and pacing threads come into being, in a fixed order. It becomes
 // visible only while the program closes.
 
+#include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
@@ -59,8 +60,8 @@ public:
     bool Destroyed() const { return m_destroyed; }
     bool Closed() const { return m_closed; }
     std::int32_t DiagnosticDeckValue(int deck) const { return m_diagnosticDeckValue[deck]; }
-    platform::Thread* OverloadMonitorThread() const { return m_overloadMonitorThread.get(); }
-    platform::Thread* KeyboardPollThread() const { return m_keyboardPollThread.get(); }
+    platform::Thread* OverloadMonitorThread() const { return m_overloadMonitorThread.Current(); }
+    platform::Thread* KeyboardPollThread() const { return m_keyboardPollThread.Current(); }
     CDaxMainMixer* MainMixer() const { return m_mainMixer.get(); }
     CDaxHeadphonesMixer* HeadphonesMixer() const { return m_phones.get(); }
     CDaxDeck* Deck(int deck) const { return m_decks[deck].get(); }
@@ -104,12 +105,15 @@ private:
     std::unique_ptr<CDaxPlayList> m_playLists[2];
     std::unique_ptr<QWidget> m_deckViews[2];
     std::int32_t m_diagnosticDeckValue[2] = {0, 0};
-    std::unique_ptr<platform::Thread> m_overloadMonitorThread;
+    platform::OwnedThread m_overloadMonitorThread;
     // Kept so that closing can join it.
-    std::unique_ptr<platform::Thread> m_keyboardPollThread;
+    platform::OwnedThread m_keyboardPollThread;
     QEventLoop* m_loop = nullptr;
     bool m_starting = false;
     bool m_closeRequested = false;
     bool m_closed = false;
     bool m_destroyed = false;
+    // A close reached from a handler inside a thread owner's wait (a deck's
+    // reader stop) leaves the windows to be destroyed once that wait is over.
+    bool m_windowsPending = false;
 };

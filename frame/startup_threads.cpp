@@ -69,3 +69,18 @@ std::unique_ptr<platform::Thread> StartKeyboardPollThread()
 {
     return StartPacing(KeyboardPollThreadProc, g_keyboardPollRunFlag);
 }
+
+bool StartOverloadMonitorThread(platform::OwnedThread& owner)
+{
+    return owner.Start([](platform::ThreadContext& context) { OverloadMonitorThreadProc(context); },
+                       platform::ThreadPriority::TimeCritical, &g_overloadMonitorRunFlag, [] {
+                           if (OverloadMonitorEvent)
+                               OverloadMonitorEvent->Set();
+                       });
+}
+
+bool StartKeyboardPollThread(platform::OwnedThread& owner)
+{
+    return owner.Start([](platform::ThreadContext& context) { KeyboardPollThreadProc(context); },
+                       platform::ThreadPriority::TimeCritical, &g_keyboardPollRunFlag);
+}

@@ -4,6 +4,7 @@
 // (platform::Thread::Start), so a stop that comes before the thread first
 // runs is never lost.
 
+#include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 
 #include <memory>
@@ -17,3 +18,7 @@ int KeyboardPollThreadProc(platform::ThreadContext& context);
 // Start either thread at time-critical priority; null when it cannot start.
 std::unique_ptr<platform::Thread> StartOverloadMonitorThread();
 std::unique_ptr<platform::Thread> StartKeyboardPollThread();
+// The same, owned by owner (whose stops then clear the run flag and, for the
+// monitor, wake it); false when it cannot start.
+bool StartOverloadMonitorThread(platform::OwnedThread& owner);
+bool StartKeyboardPollThread(platform::OwnedThread& owner);

@@ -10,9 +10,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -21,9 +25,44 @@ namespace platform {
 
 namespace {
 
-// Packets in a row that a decoder may reject before the stream counts as
-// ended: damaged data is skipped, a stream that is nothing but damage ends.
-constexpr int kMaxBadPackets = 256;
+// Frames or packets in a row that the decoder may reject before the stream
+// counts as ended: damaged data is skipped, a stream that is nothing but
+// damage ends.
+constexpr int kMaxDamagedInRow = 256;
+
+constexpr std::int64_t kUnitsPerSecond = 10000000;  // 100 ns
+
+// The fewest bytes a second of audio takes in any codec FFmpeg reads,
+// container included; a silent FLAC or Opus stream comes near it. A duration
+// beyond what the file holds at this rate is not believed.
+constexpr std::int64_t kMinBytesPerSecond = 8;
+
+// More than any codec holds in one packet (Monkey's Audio's longest frames
+// hold under 7 s).
+constexpr std::int64_t kMaxPacketSeconds = 10;
+
+std::int64_t Saturate(__int128 v)
+{
+    if (v > INT64_MAX)
+        return INT64_MAX;
+    if (v < INT64_MIN)
+        return INT64_MIN;
+    return static_cast<std::int64_t>(v);
+}
+
+// value x num / den, rounded to nearest, saturated; 0 for a bad ratio.
+std::int64_t Rescale(std::int64_t value, std::int64_t num, std::int64_t den)
+{
+    if (num <= 0 || den <= 0)
+        return 0;
+    const __int128 p = static_cast<__int128>(value) * num;
+    return Saturate((p + (p >= 0 ? den / 2 : -(den / 2))) / den);
+}
+
+std::int64_t ToUnits(std::int64_t value, AVRational timeBase)
+{
+    return Rescale(value, static_cast<std::int64_t>(timeBase.num) * kUnitsPerSecond, timeBase.den);
+}
 
 bool IsRegularFile(const std::string& path)
 {
@@ -31,11 +70,30 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Reads the file's first bytes, so that a drive that has to spin up does so
+// before the open's time bound starts. false when the file cannot be read.
+bool ReadFirstBytes(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    char byte = 0;
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, &byte, 1) >= 0;
+    ::close(fd);
+    return ok;
+}
+
 // FFmpeg reports damaged data on stderr by default; a player just plays on.
 void QuietLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+bool RateIsPlayable(int rate)
+{
+    return rate >= kMediaMinSampleRate && rate <= kMediaMaxSampleRate;
 }
 
 } // namespace
@@ -67,9 +125,95 @@ struct MediaReader::State {
     bool demuxEnded = false;
     bool decoderFlushed = false;
     bool ended = false;
-    int badPackets = 0;
+    // Damaged packets and frames since the last good frame.
+    int damagedInRow = 0;
     // After a seek: the first frame (at the delivered rate) to deliver; -1 none.
     std::int64_t seekTarget = -1;
+
+    // Duration in 100 ns, 0 unknown; the length found by reading, once asked.
+    std::int64_t duration = 0;
+    bool lengthRead = false;
+    std::int64_t readLength = 0;
+
+    // The time bound of the open (and of reading the length): FFmpeg asks
+    // the interrupt callback between reads, and gives up once it says so.
+    int budgetMilliseconds = 0;
+    bool budgetRunning = false;
+    bool budgetSpent = false;
+    std::chrono::steady_clock::time_point deadline{};
+
+    void StartBudget()
+    {
+        budgetSpent = false;
+        budgetRunning = budgetMilliseconds > 0;
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMilliseconds);
+    }
+
+    // false when the budget ran out; afterwards reads are never interrupted.
+    bool StopBudget()
+    {
+        budgetRunning = false;
+        if (budgetSpent && format && format->pb) {
+            // An interrupted read leaves its error in the byte reader.
+            format->pb->error = 0;
+            format->pb->eof_reached = 0;
+        }
+        return !budgetSpent;
+    }
+
+    static int Interrupt(void* opaque)
+    {
+        auto* self = static_cast<State*>(opaque);
+        if (!self->budgetRunning)
+            return 0;
+        if (!self->budgetSpent && std::chrono::steady_clock::now() < self->deadline)
+            return 0;
+        self->budgetSpent = true;
+        return 1;
+    }
+
+    // true once too many damaged packets or frames came in a row: the data
+    // ends there.
+    bool Damaged()
+    {
+        if (++damagedInRow <= kMaxDamagedInRow)
+            return false;
+        ended = true;
+        return true;
+    }
+
+    // A duration the file cannot hold is unknown (0).
+    std::int64_t Plausible(std::int64_t units) const
+    {
+        if (units <= 0)
+            return 0;
+        const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
+        if (size <= 0)
+            return units;
+        const AVCodecParameters& par = *format->streams[streamIndex]->codecpar;
+        __int128 bytesPerSecond = kMinBytesPerSecond;
+        const int bits = av_get_bits_per_sample(par.codec_id);
+        if (bits > 0) {
+            // A codec of constant bit rate (PCM, most ADPCM): half its rate
+            // still leaves room for any honest header.
+            bytesPerSecond = std::max<__int128>(
+                bytesPerSecond, static_cast<__int128>(bits) * std::max(1, par.ch_layout.nb_channels) *
+                                    std::max(1, par.sample_rate) / 16);
+        }
+        const std::int64_t most = Saturate(static_cast<__int128>(size) * kUnitsPerSecond / bytesPerSecond +
+                                           kUnitsPerSecond);
+        return units <= most ? units : 0;
+    }
+
+    std::int64_t ContainerDuration() const
+    {
+        if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+            return Plausible(Rescale(format->duration, kUnitsPerSecond, AV_TIME_BASE));
+        const AVStream* stream = format->streams[streamIndex];
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            return Plausible(ToUnits(stream->duration, stream->time_base));
+        return 0;
+    }
 
     ~State()
     {
@@ -138,8 +282,9 @@ struct MediaReader::State {
             const std::int64_t pts = f.best_effort_timestamp;
             if (pts != AV_NOPTS_VALUE) {
                 const AVRational tb = format->streams[streamIndex]->time_base;
-                const std::int64_t start = av_rescale_q(pts, tb, AVRational{1, outRate});
-                drop = seekTarget - start;
+                const std::int64_t start =
+                    Rescale(pts, static_cast<std::int64_t>(tb.num) * outRate, tb.den);
+                drop = Saturate(static_cast<__int128>(seekTarget) - start);
             }
             if (drop >= f.nb_samples)
                 return false;
@@ -193,24 +338,36 @@ struct MediaReader::State {
         return true;
     }
 
-    // Decodes until pending holds frames; false at the end of the data.
+    // Decodes until pending holds frames; false at the end of the data. A
+    // damaged frame is left out and the next follows it directly.
     bool Refill()
     {
         while (!ended) {
             const int received = avcodec_receive_frame(codec, frame);
             if (received == 0) {
-                const bool got = TakeFrame();
+                // A frame at a rate no output plays, or of no channels, is
+                // damage too (and would make the converter's output huge).
+                const bool usable = RateIsPlayable(frame->sample_rate) && frame->ch_layout.nb_channels > 0;
+                const bool got = usable && TakeFrame();
                 av_frame_unref(frame);
+                if (got)
+                    damagedInRow = 0;
+                else if (!usable)
+                    Damaged();
                 if (got)
                     return true;
                 continue;
             }
-            if (received != AVERROR(EAGAIN)) {
-                // Drained, or a decoder that cannot go on: the data ends here.
-                if (received == AVERROR_EOF && FlushConverter())
+            if (received == AVERROR_EOF) {
+                // Drained: what the converter holds is the last of the data.
+                if (FlushConverter())
                     return true;
                 ended = true;
                 break;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                Damaged();
+                continue;
             }
             if (demuxEnded) {
                 if (decoderFlushed) {
@@ -228,12 +385,8 @@ struct MediaReader::State {
             }
             if (packet->stream_index == streamIndex) {
                 const int sent = avcodec_send_packet(codec, packet);
-                if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                    if (++badPackets > kMaxBadPackets)
-                        demuxEnded = true;
-                } else {
-                    badPackets = 0;
-                }
+                if (sent < 0 && sent != AVERROR(EAGAIN))
+                    Damaged();
             }
             av_packet_unref(packet);
         }
@@ -244,24 +397,43 @@ struct MediaReader::State {
 MediaReader::MediaReader() = default;
 MediaReader::~MediaReader() = default;
 
-bool MediaReader::Open(const std::string& path)
+bool MediaReader::Open(const std::string& path, const MediaOpenBounds& bounds)
 {
     AssertNotRealtime("MediaReader::Open");
     Close();
     QuietLibrary();
     if (path.empty() || !IsRegularFile(path))
         return false;
+    if (bounds.milliseconds > 0 && !ReadFirstBytes(path))
+        return false;
 
     auto state = std::make_unique<State>();
+    state->format = avformat_alloc_context();
+    if (!state->format)
+        return false;
+    state->budgetMilliseconds = bounds.milliseconds;
+    state->format->interrupt_callback.callback = &State::Interrupt;
+    state->format->interrupt_callback.opaque = state.get();
     AVDictionary* options = nullptr;
     // Only the file itself is read: no network, no other protocol named inside it.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // A file of nothing (zeros, say) can keep the stream search reading to
+    // its end; an audio stream shows itself in its first packets.
+    if (bounds.probeBytes > 0)
+        av_dict_set_int(&options, "probesize", bounds.probeBytes, 0);
+    if (bounds.analyzeMicroseconds > 0)
+        av_dict_set_int(&options, "analyzeduration", bounds.analyzeMicroseconds, 0);
     const std::string url = "file:" + path;
+    state->StartBudget();
+    // On failure the library frees the context and clears the pointer.
     const int opened = avformat_open_input(&state->format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
         return false;
-    if (avformat_find_stream_info(state->format, nullptr) < 0)
+    const int found = avformat_find_stream_info(state->format, nullptr);
+    // A file that needs longer than the budget to show its stream is refused
+    // whatever it showed: its reader was cut off in the middle.
+    if (!state->StopBudget() || found < 0)
         return false;
     const AVCodec* decoder = nullptr;
     state->streamIndex =
@@ -276,10 +448,10 @@ bool MediaReader::Open(const std::string& path)
     state->codec->thread_count = 1;
     if (avcodec_open2(state->codec, decoder, nullptr) < 0)
         return false;
-    if (state->codec->sample_rate <= 0)
+    const int channels = state->codec->ch_layout.nb_channels;
+    if (!RateIsPlayable(state->codec->sample_rate) || channels <= 0)
         return false;
 
-    const int channels = state->codec->ch_layout.nb_channels;
     const AVSampleFormat packed = av_get_packed_sample_fmt(state->codec->sample_fmt);
     if ((packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S16) &&
         (channels == 1 || channels == 2)) {
@@ -291,6 +463,7 @@ bool MediaReader::Open(const std::string& path)
     }
     state->outRate = state->codec->sample_rate;
     state->outFrameBytes = state->outChannels * av_get_bytes_per_sample(state->outFormat);
+    state->duration = state->ContainerDuration();
 
     state->packet = av_packet_alloc();
     state->frame = av_frame_alloc();
@@ -314,16 +487,48 @@ int MediaReader::BitsPerSample() const
     return m_state ? av_get_bytes_per_sample(m_state->outFormat) * 8 : 0;
 }
 
-std::int64_t MediaReader::Duration() const
+std::int64_t MediaReader::Duration() const { return m_state ? m_state->duration : 0; }
+
+std::int64_t MediaReader::LengthByReading()
 {
     if (!m_state)
         return 0;
-    if (m_state->format->duration != AV_NOPTS_VALUE && m_state->format->duration > 0)
-        return m_state->format->duration * 10;  // AV_TIME_BASE is microseconds
-    const AVStream* stream = m_state->format->streams[m_state->streamIndex];
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        return av_rescale_q(stream->duration, stream->time_base, AVRational{1, 10000000});
-    return 0;
+    State& s = *m_state;
+    if (s.lengthRead)
+        return s.readLength;
+    s.lengthRead = true;
+    const AVStream* stream = s.format->streams[s.streamIndex];
+    // From the start, so that the packets' own lengths add up to the whole.
+    if (avformat_seek_file(s.format, -1, INT64_MIN, 0, 0, 0) < 0)
+        av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD);
+    // A packet claiming more than any codec puts in one is forged (the
+    // demuxer takes the last Ogg packet's length from its page's granule
+    // position, say) and adds nothing.
+    const std::int64_t longest = Rescale(kMaxPacketSeconds, stream->time_base.den, stream->time_base.num);
+    std::int64_t sum = 0;
+    std::int64_t end = INT64_MIN;
+    s.StartBudget();
+    while (av_read_frame(s.format, s.packet) >= 0) {
+        if (s.packet->stream_index == s.streamIndex) {
+            const std::int64_t length =
+                s.packet->duration > 0 && s.packet->duration <= longest ? s.packet->duration : 0;
+            sum = Saturate(static_cast<__int128>(sum) + length);
+            const std::int64_t at = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
+            if (at != AV_NOPTS_VALUE)
+                end = std::max(end, Saturate(static_cast<__int128>(at) + length));
+        }
+        av_packet_unref(s.packet);
+    }
+    if (!s.StopBudget())
+        return 0;
+    // The timestamps serve only a stream whose packets tell no lengths.
+    std::int64_t length = s.Plausible(ToUnits(sum, stream->time_base));
+    if (length == 0 && end != INT64_MIN) {
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        length = s.Plausible(ToUnits(Saturate(static_cast<__int128>(end) - start), stream->time_base));
+    }
+    s.readLength = length;
+    return length;
 }
 
 int MediaReader::Read(void* destination, int frames)
@@ -366,8 +571,8 @@ bool MediaReader::Seek(std::int64_t time)
     s.demuxEnded = false;
     s.decoderFlushed = false;
     s.ended = false;
-    s.badPackets = 0;
-    s.seekTarget = av_rescale(time, s.outRate, 10000000);
+    s.damagedInRow = 0;
+    s.seekTarget = Rescale(time, s.outRate, kUnitsPerSecond);
     return true;
 }
 

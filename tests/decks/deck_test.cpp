@@ -9,6 +9,8 @@
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
 #include "engine/disc_rings.h"
+#include "platform/thread/owned_thread.h"
+#include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -521,6 +523,72 @@ TEST(DeckInfo, PositionsFlagsAndOneTickerPerStart)
     info.StopTicker();
     EXPECT_FALSE(info.IsTickerRunning());
     g_hMainMixer = nullptr;
+}
+
+// A reader that outlives its stop's bound: here it is held in its first
+// block-done send by a window of the test that stands in for the deck's
+// handle, and that handler stops and starts the deck meanwhile. No start may
+// make a second reader while the held one runs, also a start clicked during
+// the join that follows the stop (served by the join's own pump); once the
+// held reader has ended a start works again.
+TEST_F(DeckTest, AReaderOutlivingItsStopBlocksEveryStartUntilItHasEnded)
+{
+    struct Bound {
+        Bound() { CDaxDeck::SetReaderStopBound(300ms); }
+        ~Bound() { CDaxDeck::SetReaderStopBound(CDaxDeck::kDefaultReaderStopBound); }
+    } bound;
+    list->AddItem(g_files->Path("long.wav"), -1.0f, "long");
+    list->LoadFirst();
+    ASSERT_EQ(deck->LoadCurrentTrack(), 0);
+
+    constexpr platform::UINT kClick = 0x8000 + 5;
+    platform::HWND relayHandle = nullptr;
+    bool held = false;
+    int stoppedGeneration = -1;
+    int waitsAtClick = -1;
+    bool startedWhileHeld = false;
+    bool startedDuringJoin = false;
+    TestWindow relay([&](platform::UINT msg, platform::WPARAM w, platform::LPARAM l) -> platform::LRESULT {
+        if (msg == kClick) {
+            // Served first by the stop's own wait; the click is meant for the join's.
+            if (deck->ReaderGeneration() == stoppedGeneration) {
+                platform::PostMessage(relayHandle, kClick, 0, 0);
+                return 0;
+            }
+            waitsAtClick = platform::OwnedThread::WaitsInProgress();
+            deck->StartReaderThread();
+            startedDuringJoin = deck->IsReaderRunning();
+            deck->StopReaderThread();
+            return 0;
+        }
+        if (msg == WM_APP_READER_BLOCK_DONE && !held) {
+            held = true;
+            stoppedGeneration = deck->ReaderGeneration();
+            platform::PostMessage(relayHandle, kClick, 0, 0);
+            deck->StopReaderThread();
+            EXPECT_FALSE(deck->IsReaderRunning());
+            deck->StartReaderThread();
+            startedWhileHeld = deck->IsReaderRunning();
+            return 0;
+        }
+        return deck->OnMessage(msg, w, l);
+    });
+    relayHandle = relay.Handle();
+    g_hDeck[0] = relay.Handle();
+    deck->StartReaderThread();
+    ASSERT_TRUE(Pump([&] { return held; }));
+    g_hDeck[0] = deck->Handle();
+
+    EXPECT_FALSE(startedWhileHeld);
+    EXPECT_GT(waitsAtClick, 0) << "the click did not come inside the join's wait";
+    EXPECT_FALSE(startedDuringJoin);
+    EXPECT_FALSE(deck->IsReaderRunning());
+    // Released, the held reader ends; then one start makes one reader.
+    ASSERT_TRUE(Pump([&] {
+        deck->StartReaderThread();
+        return deck->IsReaderRunning();
+    }));
+    EXPECT_EQ(g_readerRunFlag[0].load(), 1);
 }
 
 } // namespace

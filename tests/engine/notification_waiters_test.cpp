@@ -3,6 +3,7 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "engine/notification_waiters.h"
+#include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,47 @@ TEST_F(Waiters, LiftThenDropLeavesOneWaiter)
     EXPECT_EQ(mixer.received.size(), 1u);
     RefillNotifyEvent[0]->Set();
     ASSERT_TRUE(PumpFor(5000ms, [&] { return mixer.received.size() == 2; }));
+}
+
+// A handler run by the pump of a start's wait starts the same waiter again
+// (a second needle drop posted right after lift and reconfigure). The later
+// start stands; the outer start neither touches the waiter it replaced nor
+// ends the new one, and the slot is left with exactly one live waiter.
+TEST_F(Waiters, ARestartFromAHandlerOfItsOwnPumpLeavesOneWaiter)
+{
+    g_deckPlaying[0] = 1;
+    constexpr UINT kDropAgain = 0x8000 + 7;
+    Thread* nested = nullptr;
+    int nestedStarts = 0;
+    TestWindow deck([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == kDropAgain) {
+            ++nestedStarts;
+            nested = StartNotificationWaiter(WaiterKind::Refill, 0, mixer.Handle());
+        }
+        return 0;
+    });
+    ASSERT_NE(StartNotificationWaiter(WaiterKind::Refill, 0, mixer.Handle()), nullptr);
+    // The waiter is blocked in its send when the next start begins.
+    mixer.onMessage = [&] {
+        mixer.onMessage = nullptr;
+        PostMessage(deck.Handle(), kDropAgain, 0, 0);
+    };
+    RefillNotifyEvent[0]->Set();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (PendingSendCount() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(PendingSendCount(), 0u);
+
+    Thread* outer = StartNotificationWaiter(WaiterKind::Refill, 0, mixer.Handle());
+    EXPECT_EQ(nestedStarts, 1);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(outer, nested);
+    EXPECT_TRUE(NotificationWaiterRunning(WaiterKind::Refill, 0));
+
+    // One waiter: each notification becomes exactly one message.
+    mixer.received.clear();
+    RefillNotifyEvent[0]->Set();
+    ASSERT_TRUE(PumpFor(5000ms, [&] { return !mixer.received.empty(); }));
+    PumpFor(200ms, [] { return false; });
+    EXPECT_EQ(mixer.received.size(), 1u);
 }
