@@ -19,6 +19,18 @@ constexpr ControlTemplate kConfigure[] = {
     // The actual latencies are kept out of sight.
     Slide(1060, 5.0, 118.0),
     Slide(1061, 5.0, 118.0),
+    // Set latency of deck A, deck B in seconds.
+    Label(1057, "0.4 s").Shown(),
+    Label(1062, "0.4 s").Shown(),
+    // Switches show their state as their caption; the window toggles them.
+    Button(1021, "ON").Acting(Action::Indicator).Shown(),
+    Button(1022, "OFF").Acting(Action::Indicator).Shown(),
+    Button(1023, "ON").Acting(Action::Indicator).Shown(),
+    Button(1024, "Floats").Acting(Action::Indicator).Shown(),
+    Button(1066, "Orvane").Acting(Action::Indicator).Shown(),
+    Button(1067, "Orvane").Acting(Action::Indicator).Shown(),
+    Button(1036, "Ints").Acting(Action::Indicator).Shown(),
+    Button(1037, "Ints").Acting(Action::Indicator).Shown(),
 };
 
 // 131: the deck window.
