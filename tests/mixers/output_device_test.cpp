@@ -2,7 +2,13 @@
 // offline devices.
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "decks/deck.h"
+#include "decks/deck_info.h"
 #include "engine/direct_sound.h"
+#include "engine/disc_rings.h"
+#include "mixers/deck_link.h"
 #include "engine/mixer_engine.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
@@ -13,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -75,6 +84,53 @@ TEST_F(OutputDeviceTest, ReopenedMainOutputIsCentredUnderTheCentredSlide)
     ASSERT_TRUE(Open(mixer.MainEngine()));
     EXPECT_EQ(mixer.MainEngine()->GetBalanceA(), 0.0f);
     EXPECT_EQ(mixer.MainEngine()->GetBalanceB(), 0.0f);
+}
+
+// A real deck played on a main output opened from its stored name through
+// the configuration window: the hub keeps the start latency of 29 blocks
+// ahead from the first refill and never writes the slot that is playing.
+TEST_F(OutputDeviceTest, StoredDeviceKeepsTheStartLatencyAndNeverWritesThePlayingSlot)
+{
+    CDaxSettings().SetSoundDeviceMain("TestMain");
+    CDaxSettings().SetSoundDevicePhones(CDaxConfigure::kDisabledEntry);
+    mixer.Configure().ApplySettings();
+    ASSERT_TRUE(Open(mixer.MainEngine()));
+    EXPECT_EQ(g_actualEqLatencyBlocks[0], 29);
+
+    CDaxDeck deck;
+    CDaxDeckInfo info;
+    deck.deckIndex = 0;
+    deck.loaded = 1;
+    deck.deckInfo = &info;
+    ForwardRingWakeEvent[0] = std::make_unique<platform::Event>();
+    ReverseRingWakeEvent[0] = std::make_unique<platform::Event>();
+    CDaxDeckLink link(&deck);
+    mixer.SetDeckForTest(0, &link);
+    mixer.OnMessage(WM_APP_DECK_RECONFIGURED, 0, 44100);
+    mixer.OnMessage(WM_APP_DECK_PLAY, 0, 1);
+    g_deckPlaying[0] = 1;
+    ASSERT_TRUE(mixer.MainEngine()->IsForwardPlaying(0));
+
+    int firstFed = -1, mostAhead = 0;
+    for (int refill = 0; refill < 400; ++refill) {
+        for (auto& flag : g_forwardRingFlags[0]) flag = 1;
+        const int playing = mixer.MainEngine()->GetForwardPlayBlock(0);
+        const int before = deck.forwardReadIndex;
+        mixer.OnMessage(WM_APP_REFILL, 0, 0);
+        const int fed = (deck.forwardReadIndex - before + kForwardRingSlots) % kForwardRingSlots;
+        if (fed > 0 && firstFed < 0) firstFed = refill;
+        const int write = mixer.MainEngine()->GetForwardWriteBlock(0);
+        const int ahead = ((write - playing) % kOutputSlots + kOutputSlots) % kOutputSlots;
+        // The next write lands ahead of the playing slot, never on it.
+        ASSERT_NE(write, mixer.MainEngine()->GetForwardPlayBlock(0)) << "refill " << refill;
+        mostAhead = std::max(mostAhead, ahead);
+        mainOut->Advance(kBlockFrames);
+    }
+    g_deckPlaying[0] = 0;
+    mixer.SetDeckForTest(0, &decks[0]);
+    EXPECT_EQ(firstFed, 0);
+    EXPECT_GE(mostAhead, 28);
+    EXPECT_LE(mostAhead, 31);
 }
 
 }  // namespace
