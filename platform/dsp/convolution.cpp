@@ -178,6 +178,21 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
     }
 }
 
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
+{
+    const __m256 g = _mm256_set1_ps(gain);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(band + j), g);
+        _mm256_storeu_ps(band + j, b);
+        _mm256_storeu_ps(sum + j, _mm256_add_ps(_mm256_loadu_ps(sum + j), b));
+    }
+    for (; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
+    }
+}
+
 #include "platform/dsp/convolution_blocked.inc"
 
 }  // namespace avx2
@@ -261,6 +276,21 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
     for (; j < n; ++j) {
         band[j] = Saturate16((src[j] * gain) >> shift);
         if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
+    }
+}
+
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
+{
+    const __m512 g = _mm512_set1_ps(gain);
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512 b = _mm512_mul_ps(_mm512_loadu_ps(band + j), g);
+        _mm512_storeu_ps(band + j, b);
+        _mm512_storeu_ps(sum + j, _mm512_add_ps(_mm512_loadu_ps(sum + j), b));
+    }
+    for (; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
     }
 }
 
@@ -388,6 +418,20 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
     for (int j = 0; j < n; ++j) {
         band[j] = Saturate16((std::int64_t{src[j]} * gain) >> shift);
         if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
+    }
+}
+
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
+{
+    if (n <= 0) return;
+    switch (ActivePath()) {
+    case KernelPath::Avx512: avx512::ScaleAccumulate(gain, band, sum, n); return;
+    case KernelPath::Avx2: avx2::ScaleAccumulate(gain, band, sum, n); return;
+    default: break;
+    }
+    for (int j = 0; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
     }
 }
 

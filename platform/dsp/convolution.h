@@ -49,6 +49,10 @@ namespace platform {
 void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band,
                   std::int16_t* sum, int n);
 
+// band[j] *= gain, then sum[j] += band[j], for j < n: the float bank's
+// per-band scaling in one pass.
+void ScaleAccumulate(float gain, float* band, float* sum, int n);
+
 // The kernels come in one path per instruction set; the widest the processor
 // runs is used unless a test or benchmark forces another.
 enum class KernelPath { Portable = 0, Avx2 = 1, Avx512 = 2 };

@@ -351,3 +351,27 @@ TEST(DspVectors, ResamplingComplexAndHann)
 }
 
 }  // namespace
+
+TEST(DspKernelPaths, ScaleAccumulateOnEveryPath)
+{
+    for (platform::KernelPath path : platform::AvailableKernelPaths()) {
+        ASSERT_TRUE(platform::ForceKernelPath(path));
+        for (int n : {1, 7, 8, 15, 16, 17, 1176}) {
+            std::vector<float> band(n + 2), sum(n + 2);
+            for (int j = 0; j < n + 2; ++j) {
+                band[j] = 3.0f * j - 7.0f;
+                sum[j] = 0.5f * j;
+            }
+            const std::vector<float> band0 = band, sum0 = sum;
+            platform::ScaleAccumulate(0.37f, band.data() + 1, sum.data() + 1, n);
+            for (int j = 1; j <= n; ++j) {
+                ASSERT_FLOAT_EQ(band[j], band0[j] * 0.37f) << platform::KernelPathName(path) << " " << n;
+                ASSERT_FLOAT_EQ(sum[j], sum0[j] + band0[j] * 0.37f);
+            }
+            EXPECT_EQ(band[0], band0[0]);
+            EXPECT_EQ(band[n + 1], band0[n + 1]);
+            EXPECT_EQ(sum[n + 1], sum0[n + 1]);
+        }
+    }
+    platform::ClearForcedKernelPath();
+}
