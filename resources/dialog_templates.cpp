@@ -94,6 +94,10 @@ constexpr ControlTemplate kDeckInfo[] = {
 constexpr ControlTemplate kEqualizer[] = {
     Slide(1037), Slide(1038), Slide(1039), Slide(1040), Slide(1041), Slide(1042),
     Slide(1043), Slide(1044), Slide(1045), Slide(1046), Slide(1047), Slide(1048),
+    // Selected band (axis 0..band count - 1), frequency response, isolate.
+    Slide(1049, 0.0, 2.0).Shown(),
+    Graph(1029).Shown(),
+    Button(1050, "Isolate", "Isolate -->").Acting(Action::Indicator).Shown(),
 };
 
 // 141: the main mixer.
