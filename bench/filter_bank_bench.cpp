@@ -1,7 +1,10 @@
-// Filter bank throughput per 1176-sample block, beside a plain reference
-// convolution and this machine's peak multiply-add rate.
+// Filter bank throughput per 1176-sample block on every kernel path the
+// processor runs, beside a plain reference convolution and this machine's
+// peak multiply-add rate per instruction set (bench/filter_bank_table.py
+// turns one run into the table of shares).
 #include "engine/filter_bank.h"
 #include "engine/filter_bank_f.h"
+#include "platform/dsp/convolution.h"
 
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
@@ -44,10 +47,23 @@ std::vector<S> Signal()
     return v;
 }
 
+// Runs the benchmark on the kernel path of the argument; false (and the
+// benchmark skipped) when the processor lacks it.
+bool UsePath(benchmark::State& state, std::int64_t path)
+{
+    if (!platform::ForceKernelPath(static_cast<platform::KernelPath>(path))) {
+        state.SkipWithError("processor lacks this kernel path");
+        return false;
+    }
+    state.SetLabel(platform::KernelPathName(static_cast<platform::KernelPath>(path)));
+    return true;
+}
+
 template <class Bank>
 void BM_Process(benchmark::State& state)
 {
     using S = typename Bank::Sample;
+    if (!UsePath(state, state.range(2))) return;
     auto bank = MakeBank<Bank>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto input = Signal<S>();
     std::vector<S> block = input;
@@ -59,17 +75,22 @@ void BM_Process(benchmark::State& state)
     }
     state.counters["MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
                                                  benchmark::Counter::kIsRate);
+    platform::ClearForcedKernelPath();
 }
 
+// bands, taps per band (0: the default table), kernel path.
 void Args(benchmark::internal::Benchmark* b)
 {
-    b->Args({2, 0})->Args({3, 0})->Args({6, 0})->Args({12, 0})->Args({24, 100})->Args({24, 500});
+    for (int path = 0; path <= 2; ++path)
+        b->Args({2, 0, path})->Args({3, 0, path})->Args({6, 0, path})->Args({12, 0, path})
+            ->Args({24, 100, path})->Args({24, 500, path});
 }
 BENCHMARK(BM_Process<CDaxFilterBank>)->Name("Process16")->Apply(Args);
 BENCHMARK(BM_Process<CDaxFilterBankF>)->Name("ProcessF")->Apply(Args);
 
 // A plain full linear convolution per band, as a library call would do it:
 // window of T + 1175 samples with T taps, then the middle 1176 outputs kept.
+// It does (T + 1175) x T multiply-adds per band, and is credited with those.
 template <class S, class Acc>
 __attribute__((noinline)) void ReferenceConvolve(const S* x, int xCount, const S* h, int hCount, Acc* out)
 {
@@ -103,14 +124,37 @@ void BM_Reference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum.data());
     }
-    state.counters["MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    double done = 0;
+    for (int b = 0; b < bank->GetBandCount(); ++b) {
+        const double t = bank->GetBandTaps(b);
+        done += (t + kBlock - 1) * t;
+    }
+    state.counters["MAC/s"] = benchmark::Counter(done * state.iterations(), benchmark::Counter::kIsRate);
+    // The bank's useful multiply-adds per second at the reference's speed.
+    state.counters["bank_MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Reference<std::int16_t, std::int64_t>)->Name("Reference16")->Args({12, 0});
-BENCHMARK(BM_Reference<float, float>)->Name("ReferenceF")->Args({12, 0});
+void ReferenceArgs(benchmark::internal::Benchmark* b) { b->Args({2, 0})->Args({12, 0})->Args({24, 500}); }
+BENCHMARK(BM_Reference<std::int16_t, std::int64_t>)->Name("Reference16")->Apply(ReferenceArgs);
+BENCHMARK(BM_Reference<float, float>)->Name("ReferenceF")->Apply(ReferenceArgs);
 
-// Peak multiply-add rate: independent FMA chains over registers only.
+// Peak multiply-add rates per instruction set: independent chains over
+// registers only. Float: one FMA (AVX2, AVX-512) or a multiply and an add
+// (SSE2, the portable build's set) per lane. 16-bit: pmaddwd and paddd, two
+// multiply-adds per 32-bit lane, the instructions the 16-bit kernels use.
 constexpr int kPeakIterations = 1 << 16;
+
+__attribute__((noipa)) float PeakSse2(float seed)
+{
+    __m128 a[12];
+    for (int i = 0; i < 12; ++i) a[i] = _mm_set1_ps(seed + i);
+    const __m128 m = _mm_set1_ps(0.999999f), c = _mm_set1_ps(1e-7f);
+    for (int n = 0; n < kPeakIterations; ++n)
+        for (int i = 0; i < 12; ++i) a[i] = _mm_add_ps(_mm_mul_ps(a[i], m), c);
+    __m128 s = a[0];
+    for (int i = 1; i < 12; ++i) s = _mm_add_ps(s, a[i]);
+    return _mm_cvtss_f32(s);
+}
 
 __attribute__((target("avx2,fma"), noipa)) float PeakFmaAvx2(float seed)
 {
@@ -138,39 +182,81 @@ __attribute__((target("avx512f"), noipa)) float PeakFmaAvx512(float seed)
     return lanes[0] + lanes[15];
 }
 
-void BM_PeakFmaAvx2(benchmark::State& state)
+__attribute__((noipa)) int PeakMaddSse2(int seed)
 {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-        state.SkipWithError("no AVX2/FMA");
-        return;
-    }
-    float seed = 1.0f;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(seed);
-        benchmark::DoNotOptimize(PeakFmaAvx2(seed));
-    }
-    state.counters["MAC/s"] = benchmark::Counter(double(kPeakIterations) * 12 * 8 * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    __m128i a[12];
+    for (int i = 0; i < 12; ++i) a[i] = _mm_set1_epi32(seed + i);
+    const __m128i x = _mm_set1_epi32(seed * 3 + 1), g = _mm_set1_epi32(0x00070003);
+    for (int n = 0; n < kPeakIterations; ++n)
+        for (int i = 0; i < 12; ++i) a[i] = _mm_add_epi32(a[i], _mm_madd_epi16(x, g));
+    __m128i s = a[0];
+    for (int i = 1; i < 12; ++i) s = _mm_add_epi32(s, a[i]);
+    return _mm_cvtsi128_si32(s);
 }
-BENCHMARK(BM_PeakFmaAvx2)->Name("PeakFmaAvx2");
 
-void BM_PeakFmaAvx512(benchmark::State& state)
+__attribute__((target("avx2"), noipa)) int PeakMaddAvx2(int seed)
 {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx512f")) {
-        state.SkipWithError("no AVX-512");
+    __m256i a[12];
+    for (int i = 0; i < 12; ++i) a[i] = _mm256_set1_epi32(seed + i);
+    const __m256i x = _mm256_set1_epi32(seed * 3 + 1), g = _mm256_set1_epi32(0x00070003);
+    for (int n = 0; n < kPeakIterations; ++n)
+        for (int i = 0; i < 12; ++i) a[i] = _mm256_add_epi32(a[i], _mm256_madd_epi16(x, g));
+    __m256i s = a[0];
+    for (int i = 1; i < 12; ++i) s = _mm256_add_epi32(s, a[i]);
+    return _mm256_extract_epi32(s, 0) + _mm256_extract_epi32(s, 7);
+}
+
+__attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed)
+{
+    __m512i a[16];
+    for (int i = 0; i < 16; ++i) a[i] = _mm512_set1_epi32(seed + i);
+    const __m512i x = _mm512_set1_epi32(seed * 3 + 1), g = _mm512_set1_epi32(0x00070003);
+    for (int n = 0; n < kPeakIterations; ++n)
+        for (int i = 0; i < 16; ++i) a[i] = _mm512_add_epi32(a[i], _mm512_madd_epi16(x, g));
+    __m512i s = a[0];
+    for (int i = 1; i < 16; ++i) s = _mm512_add_epi32(s, a[i]);
+    return _mm512_reduce_add_epi32(s);
+}
+
+// Whether the processor runs the set, the kernel, multiply-adds per call.
+template <class T>
+void RunPeak(benchmark::State& state, bool supported, T (*kernel)(T), double macsPerCall)
+{
+    if (!supported) {
+        state.SkipWithError("processor lacks this instruction set");
         return;
     }
-    float seed = 1.0f;
+    T seed = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(seed);
-        benchmark::DoNotOptimize(PeakFmaAvx512(seed));
+        benchmark::DoNotOptimize(kernel(seed));
     }
-    state.counters["MAC/s"] = benchmark::Counter(double(kPeakIterations) * 16 * 16 * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["MAC/s"] = benchmark::Counter(macsPerCall * state.iterations(), benchmark::Counter::kIsRate);
 }
+
+bool Best(platform::KernelPath path) { return platform::AvailableKernelPaths().back() >= path; }
+
+void BM_PeakFloatSse2(benchmark::State& s) { RunPeak(s, true, PeakSse2, double(kPeakIterations) * 12 * 4); }
+void BM_PeakFmaAvx2(benchmark::State& s)
+{
+    RunPeak(s, Best(platform::KernelPath::Avx2), PeakFmaAvx2, double(kPeakIterations) * 12 * 8);
+}
+void BM_PeakFmaAvx512(benchmark::State& s)
+{
+    RunPeak(s, Best(platform::KernelPath::Avx512), PeakFmaAvx512, double(kPeakIterations) * 16 * 16);
+}
+void BM_PeakMaddSse2(benchmark::State& s) { RunPeak(s, true, PeakMaddSse2, double(kPeakIterations) * 12 * 8); }
+void BM_PeakMaddAvx2(benchmark::State& s) { RunPeak(s, Best(platform::KernelPath::Avx2), PeakMaddAvx2, double(kPeakIterations) * 12 * 16); }
+void BM_PeakMaddAvx512(benchmark::State& s)
+{
+    RunPeak(s, Best(platform::KernelPath::Avx512), PeakMaddAvx512, double(kPeakIterations) * 16 * 32);
+}
+BENCHMARK(BM_PeakFloatSse2)->Name("PeakFloatSse2");
+BENCHMARK(BM_PeakFmaAvx2)->Name("PeakFmaAvx2");
 BENCHMARK(BM_PeakFmaAvx512)->Name("PeakFmaAvx512");
+BENCHMARK(BM_PeakMaddSse2)->Name("PeakMaddSse2");
+BENCHMARK(BM_PeakMaddAvx2)->Name("PeakMaddAvx2");
+BENCHMARK(BM_PeakMaddAvx512)->Name("PeakMaddAvx512");
 
 // Whole per-block filter work of two decks at 12 bands: per deck the
 // equalizer and the display bank, left and right (8 blocks per block period).

@@ -41,6 +41,10 @@ void CDaxDeck::StoreGraphData(std::int32_t slot, Bank (&banks)[2], Sample* const
     SlotGraphData& data = graphData[slot];
 
     for (int side = 0; side < 2; ++side) {
+        // The display banks follow the graphs' band count (designed again
+        // only when it changes).
+        if (p >= 2 && banks[side].GetBandCount() != p)
+            banks[side].SetBandCount(p);
         bool clip = false;
         banks[side].Process(channels[side], false, false, clip);
     }

@@ -19,8 +19,6 @@ constexpr int kClipLimit = 32000;
 constexpr float kGainDropPerTrial = 0.1f;
 constexpr float kGainRisePerBlock = 0.02f;
 
-std::int16_t Sat16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
-
 }  // namespace
 
 CDaxFilterBank::CDaxFilterBank() = default;
@@ -60,17 +58,16 @@ bool CDaxFilterBank::Process(std::int16_t* block, bool writeBack, bool antiClip,
         platform::CorrelateValidPairs(windowPairs_, tapPairs_[b], (taps + 1) / 2, chunkPairs_[b], conv_,
                                       kBlockSamples, 16);
         if (!antiClip) {
-            // x 2 x gain: gain in Q15, product shifted by 14.
+            // x 2 x gain: gain in Q15, product shifted by 14; straight into
+            // the band's output and the sum.
             const std::int32_t g = static_cast<std::int32_t>(targetGain_[b] * 32767.0f);
-            for (int j = 0; j < kBlockSamples; ++j)
-                work_[j] = Sat16(static_cast<std::int32_t>((std::int64_t{conv_[j]} * g) >> 14));
+            platform::ScaleShift16(conv_, g, 14, bandOut_[b], sum_, kBlockSamples);
         } else {
             for (;;) {
                 // Gain in Q13 and a shift by 12: the same level as without
                 // anti-clip, so switching it on does not drop the volume.
                 const std::int32_t g = static_cast<std::int32_t>(currentGain_[b] * 8191.0f);
-                for (int j = 0; j < kBlockSamples; ++j)
-                    work_[j] = Sat16(static_cast<std::int32_t>((std::int64_t{conv_[j]} * g) >> 12));
+                platform::ScaleShift16(conv_, g, 12, work_, nullptr, kBlockSamples);
                 platform::Add(sum_, work_, trial_, kBlockSamples);
                 const std::int16_t lo = platform::Min(trial_, kBlockSamples);
                 const std::int16_t hi = platform::Max(trial_, kBlockSamples);
@@ -82,9 +79,9 @@ bool CDaxFilterBank::Process(std::int16_t* block, bool writeBack, bool antiClip,
                 currentGain_[b] = std::min(targetGain_[b], currentGain_[b] + kGainRisePerBlock);
             else if (currentGain_[b] > targetGain_[b])
                 currentGain_[b] = targetGain_[b];
+            std::memcpy(bandOut_[b], work_, sizeof work_);
+            platform::Add(work_, sum_, kBlockSamples);
         }
-        std::memcpy(bandOut_[b], work_, sizeof work_);
-        platform::Add(work_, sum_, kBlockSamples);
     }
 
     if (writeBack) std::memcpy(block, sum_, sizeof sum_);

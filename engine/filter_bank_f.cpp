@@ -45,8 +45,7 @@ bool CDaxFilterBankF::Process(float* block, bool writeBack, bool antiClip, bool&
         platform::CorrelateValid(window_, reversedTaps_[b], taps, bandOut_[b], kBlockSamples);
         float* work = bandOut_[b];
         if (!antiClip) {
-            platform::MultiplyScalar(targetGain_[b], work, kBlockSamples);
-            platform::Add(work, sum_, kBlockSamples);
+            platform::ScaleAccumulate(targetGain_[b], work, sum_, kBlockSamples);
         } else {
             std::memcpy(work_, work, sizeof work_);  // the unscaled band
             platform::MultiplyScalar(currentGain_[b], work, kBlockSamples);

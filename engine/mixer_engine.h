@@ -54,6 +54,8 @@ public:
     void SetVolumeB(float volume);
     void SetBalanceB(float balance);
     float GetVolumeA() const;
+    float GetBalanceA() const { return m_balance; }
+    float GetBalanceB() const { return m_balanceB; }
 
     void CorrectDrift(int deck, int target);
     std::int16_t GetDrift(int deck) const;

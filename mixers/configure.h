@@ -1,13 +1,14 @@
 #pragma once
-// The configuration window, as far as the main mixer's hub uses it: the two
-// output device choosers, the actual equalizer latency of each deck and the
-// busy flag that keeps the latency display untouched while the main mixer
-// lays itself out. The full window comes later.
+// The configuration window: the two output device choosers, the set and the
+// actual equalizer latency of each deck, the equalizer engine and number type
+// per deck, the graph number type and the interface switches; every change
+// goes to the main mixer as a message and, where it is kept, to the settings.
 
 #include "platform/controls/ni_controls.h"
 #include "platform/sound/sound_device.h"
 #include "platform/window/window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ struct CDaxConfigureControls {
     platform::ComboBox phonesChooser{1178};
     CNiSlide setLatency[2] = {CNiSlide(1058), CNiSlide(1059)};
     CNiSlide actualLatency[2] = {CNiSlide(1060), CNiSlide(1061)};
+    CNiButton latencyText[2] = {CNiButton(1057), CNiButton(1062)};
+    CNiButton toolTips{1021};
+    CNiButton scopeTriggering{1022};
+    CNiButton titleBars{1023};
+    CNiButton graphNumberType{1024};
+    CNiButton eqEngine[2] = {CNiButton(1066), CNiButton(1067)};
+    CNiButton eqNumberType[2] = {CNiButton(1036), CNiButton(1037)};
 };
 
 class CDaxConfigure : public platform::MessageTarget, public CDaxConfigureControls {
@@ -33,6 +41,15 @@ public:
 
     static constexpr int kDialogId = 130;
     static constexpr const char* kDisabledEntry = "No Sound Device Selected (Disabled)";
+    // The enumeration's alias of the default device, never offered.
+    static constexpr const char* kPrimaryDriverEntry = "Primary Sound Driver";
+    static constexpr int kMaxDevices = 20;
+    // Where the actual latency starts: a quarter of the slide's maximum.
+    static constexpr int kStartActualLatency = 29;
+
+    // "%g s" of the latency in seconds cut down to tenths, in single
+    // precision (15 blocks "0.4 s", 45 blocks "1.1 s").
+    static std::string LatencyText(double blocks);
 
     CDaxConfigure();
     ~CDaxConfigure() override;
@@ -40,8 +57,13 @@ public:
     // Keeps the owner (the main mixer), sets the latency slides and fills the
     // device choosers from the devices the sound layer lists.
     void SetUpToolTips(platform::HWND owner);
-    // The disabled entry, then one entry per device (name shown, id as data).
-    void FillSoundDeviceChoosers(const std::vector<platform::SoundDeviceInfo>& devices);
+    // The disabled entry, then one entry per device (name shown, id as data):
+    // at most 20 devices, without "Primary Sound Driver", and only those that
+    // open when tested one at a time (opener: the test; empty: open them
+    // through the sound layer).
+    using DeviceOpener = std::function<bool(const platform::SoundDeviceInfo&)>;
+    void FillSoundDeviceChoosers(const std::vector<platform::SoundDeviceInfo>& devices,
+                                 const DeviceOpener& opener = {});
 
     // The chosen device's id, null for the disabled entry or an empty chooser.
     const std::string* GetMainDeviceGuid() const;
@@ -56,8 +78,26 @@ public:
     bool SelectMainDevice(const std::string& name);
     bool SelectPhonesDevice(const std::string& name);
 
+    // Sets the deck's latency slide, its text and g_eqLatencySetting, and
+    // stores it (not while the window sets itself up).
+    void SetEqLatency(int deck, int blocks);
+    // Actual latency: set latency (flag 1) or a quarter of the maximum (0);
+    // the maximum (ShowActualEqLatency with 0) wins over both until released.
+    // Both write g_actualEqLatencyBlocks themselves.
     void ShowEqLatency(int deck, int flag);
     void ShowActualEqLatency(int deck, int flag);
+
+    void SetToolTips(bool on);
+    void SetScopeTriggering(bool on);
+    void SetTitleBars(bool on);
+    // "Ints" or "Floats"; any other text does nothing.
+    void SetGraphNumberType(const std::string& type);
+    // A left press on the deck's engine / number-type button: toggles its
+    // caption and posts the new state to the owner.
+    void PressEqEngine(int deck);
+    void PressEqNumberType(int deck);
+    // The stored settings, through the same handlers.
+    void ApplySettings();
 
     bool IsBusy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }
@@ -67,6 +107,8 @@ public:
 
 private:
     void DeviceChanged(int which);
+    void SetActualLatency(int deck, double blocks);
+    void PostUntilDone(unsigned message, int deck, int value);
     static const std::string* EntryId(const platform::ComboBox& chooser,
                                       const std::vector<std::string>& ids);
 
@@ -77,5 +119,6 @@ private:
     std::uint8_t m_quarterLatency[2] = {0, 0};
     std::uint8_t m_fullLatency[2] = {0, 0};
     bool m_busy = false;
+    bool m_settingUp = false;
     std::unique_ptr<QWidget> m_view;
 };

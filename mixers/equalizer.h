@@ -24,6 +24,11 @@ struct CDaxEqualizerControls {
     CNiSlide bandSlides[kMaxBands] = {CNiSlide(1037), CNiSlide(1038), CNiSlide(1039), CNiSlide(1040),
                                       CNiSlide(1041), CNiSlide(1042), CNiSlide(1043), CNiSlide(1044),
                                       CNiSlide(1045), CNiSlide(1046), CNiSlide(1047), CNiSlide(1048)};
+    CNiSlide bandSelector{1049};
+    // Plots 1..12 the bands, 13 the total; cursors 1 and 2 the selected
+    // band's lower and upper edge on the 150-point axis.
+    CNiGraph responseGraph{1029};
+    CNiButton isolate{1050};
 };
 
 class CDaxEqualizer : public CDaxDeckEqualizer, public CDaxEqualizerControls {
@@ -44,6 +49,22 @@ public:
     void SetDirectSoundMode();
     void ChangeBandCount(int n, bool resetSlides);
     void OnBandLevelChanged(int band);
+    // The selected band's colour, edge cursors (mode 1) from the left bank of
+    // the deck's number type.
+    void OnBandSelectorChanged();
+    // Cursor 1 or 2 dragged: a cursor 2 left of cursor 1 is put back onto the
+    // other; then the band's edge moves in all four banks.
+    void OnResponseCursorChanged(int cursor);
+    // Every band slide below the band count but the selected one to 0.
+    void Isolate();
+    // Plot band + 1: the band's response (left bank of the deck's number
+    // type) times its gain.
+    void UpdateBandResponse(int band);
+    // Plot 13: mode 0 a staircase of the slides, mode 1 the bank's total
+    // response.
+    void UpdateResponsePlot();
+    const float* ResponseCurve() const { return m_responseCurve; }
+    int SelectedBand() const { return static_cast<int>(bandSelector.Value()); }
 
     // 0 = the outputs' parametric equalizer does the work, 1 = own FIR banks.
     // Read directly by the deck's per-block source.
@@ -81,4 +102,6 @@ private:
     bool m_antiClip = false;
     bool m_clipLight = false;
     float m_shownGain[kMaxBands] = {};
+    float m_responseCurve[CDaxFilterBank::kResponsePoints] = {};
+    bool m_movingCursor = false;
 };

@@ -377,12 +377,23 @@ void CDaxMainMixer::OutputDevice(int which, bool withDevice)
             const std::string* id = m_configure.GetMainDeviceGuid();
             m_mainEngine->Init(id ? *id : std::string(), m_configure.GetMainDeviceName(), false);
             volume.SetValue(m_mainEngine->GetVolumeA());
+            // A slide already centred raises no change: the new device gets
+            // the centre from here.
+            m_mainEngine->SetBalanceA(0.0f);
+            m_mainEngine->SetBalanceB(0.0f);
             balance.SetValue(0.0);
         }
     } else if (which == 1 && m_phones) {
+        // The decks' blocks were written for the old device: stop both
+        // platters as the main path does, so that the next start feeds the
+        // new one.
+        for (CDaxHubDeck* d : m_decks)
+            if (d)
+                d->StopIfRunning();
         if (!withDevice) {
-            if (showPhones.Value())
-                m_phones->ResetPhonesVolume();
+            // Closed whether or not its window shows: a hidden headphones
+            // window must not leave the device open and fed.
+            m_phones->ResetPhonesVolume();
         } else {
             m_phones->SelectDevice(m_configure.GetPhonesDeviceGuid(), m_configure.GetPhonesDeviceName());
         }

@@ -19,6 +19,18 @@ constexpr ControlTemplate kConfigure[] = {
     // The actual latencies are kept out of sight.
     Slide(1060, 5.0, 118.0),
     Slide(1061, 5.0, 118.0),
+    // Set latency of deck A, deck B in seconds.
+    Label(1057, "0.4 s").Shown(),
+    Label(1062, "0.4 s").Shown(),
+    // Switches show their state as their caption; the window toggles them.
+    Button(1021, "ON").Acting(Action::Indicator).Shown(),
+    Button(1022, "OFF").Acting(Action::Indicator).Shown(),
+    Button(1023, "ON").Acting(Action::Indicator).Shown(),
+    Button(1024, "Floats").Acting(Action::Indicator).Shown(),
+    Button(1066, "Orvane").Acting(Action::Indicator).Shown(),
+    Button(1067, "Orvane").Acting(Action::Indicator).Shown(),
+    Button(1036, "Ints").Acting(Action::Indicator).Shown(),
+    Button(1037, "Ints").Acting(Action::Indicator).Shown(),
 };
 
 // 131: the deck window, in id order. The deck lays it out itself (its
@@ -122,6 +134,10 @@ constexpr ControlTemplate kDeckInfo[] = {
 constexpr ControlTemplate kEqualizer[] = {
     Slide(1037), Slide(1038), Slide(1039), Slide(1040), Slide(1041), Slide(1042),
     Slide(1043), Slide(1044), Slide(1045), Slide(1046), Slide(1047), Slide(1048),
+    // Selected band (axis 0..band count - 1), frequency response, isolate.
+    Slide(1049, 0.0, 2.0).Shown(),
+    Graph(1029).Shown(),
+    Button(1050, "Isolate", "Isolate -->").Acting(Action::Indicator).Shown(),
 };
 
 // 141: the main mixer.

@@ -6,22 +6,34 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
 
-std::atomic<bool> g_forcePortable{false};
-
-bool CpuHasAvx2Fma()
+// The widest set this processor runs, found once.
+KernelPath BestKernelPath()
 {
-    static const bool has = [] {
+    static const KernelPath best = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma"))
+            return KernelPath::Avx512;
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return KernelPath::Avx2;
+        return KernelPath::Portable;
     }();
-    return has;
+    return best;
 }
 
-bool UseAvx2() { return !g_forcePortable.load(std::memory_order_relaxed) && CpuHasAvx2Fma(); }
+// -1: no path forced, else a KernelPath the processor runs.
+std::atomic<int> g_forcedPath{-1};
+
+KernelPath ActivePath()
+{
+    const int forced = g_forcedPath.load(std::memory_order_relaxed);
+    return forced < 0 ? BestKernelPath() : static_cast<KernelPath>(forced);
+}
 
 std::int16_t Saturate16(std::int64_t v)
 {
@@ -78,125 +90,215 @@ void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t*
     }
 }
 
-// ---- AVX2 / FMA kernels -----------------------------------------------------
+// ---- vector kernels -----------------------------------------------------------
 
-__attribute__((target("avx2,fma")))
-void CorrelateValidAvx2(const float* x, const float* g, int tapCount, float* out, int outCount)
+// Longest run of taps one kernel call takes (its padded copy of the input
+// for the last partial vector lives on the stack).
+constexpr int kTapChunk = 1024;
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+namespace avx2 {
+
+struct FloatOps {
+    using V = __m256;
+    using X = float;
+    using Tap = float;
+    using Lane = float;
+    // 16 registers: 2 x 4 accumulators, 4 taps and the input.
+    static constexpr int kLanes = 8, kPhases = 8, kXPerPhase = 1, kChains = 2;
+    static V Zero() { return _mm256_setzero_ps(); }
+    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V LoadX(const float* p) { return _mm256_loadu_ps(p); }
+    static V LoadTap(const float* p) { return _mm256_broadcast_ss(p); }
+    // In asm so that the compiler keeps accumulators and taps in registers
+    // (it spills them and reloads inputs when it schedules the FMAs itself).
+    static V Mac(V acc, V x, V t)
+    {
+        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+x"(acc) : [x] "x"(x), [t] "x"(t));
+        return acc;
+    }
+    static void Spill(V v, float* lanes) { _mm256_storeu_ps(lanes, v); }
+    static void Store(float* p, V v, bool first)
+    {
+        _mm256_storeu_ps(p, first ? v : _mm256_add_ps(_mm256_loadu_ps(p), v));
+    }
+};
+
+// A sample pair (two 16-bit samples) times a tap pair, both halves summed.
+struct PairOps {
+    using V = __m256i;
+    using X = std::int32_t;
+    using Tap = std::int32_t;
+    using Lane = std::int32_t;
+    static constexpr int kLanes = 8, kPhases = 4, kXPerPhase = 2, kChains = 1;
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V LoadX(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static V LoadTap(const std::int32_t* p) { return _mm256_set1_epi32(*p); }
+    // See avx512::PairOps::Mac.
+    static V Mac(V acc, V x, V t)
+    {
+        V product;
+        asm("vpmaddwd %[t], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]"
+            : [a] "+x"(acc), [p] "=&x"(product)
+            : [x] "x"(x), [t] "x"(t));
+        return acc;
+    }
+    static void Spill(V v, std::int32_t* lanes) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v); }
+    static void Store16(std::int16_t* p, V v, int shift)
+    {
+        v = _mm256_sra_epi32(v, _mm_cvtsi32_si128(shift));
+        // packs works per 128-bit lane; the permute brings the halves together.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
+};
+
+// 32-bit products: the caller holds |gain| <= 65535.
+void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
+                  int n)
 {
+    const __m256i g = _mm256_set1_epi32(gain);
+    const __m128i count = _mm_cvtsi32_si128(shift);
     int j = 0;
-    // 8 accumulators of 8 outputs cover the FMA latency on two ports.
-    for (; j + 64 <= outCount; j += 64) {
-        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-        const float* xp = x + j;
-        for (int m = 0; m < tapCount; ++m) {
-            const __m256 gm = _mm256_broadcast_ss(g + m);
-            const float* p = xp + m;
-            a0 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p), a0);
-            a1 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 8), a1);
-            a2 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 16), a2);
-            a3 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 24), a3);
-            a4 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 32), a4);
-            a5 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 40), a5);
-            a6 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 48), a6);
-            a7 = _mm256_fmadd_ps(gm, _mm256_loadu_ps(p + 56), a7);
+    for (; j + 8 <= n; j += 8) {
+        const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j)));
+        const __m256i v = _mm256_sra_epi32(_mm256_mullo_epi32(x, g), count);
+        const __m128i b = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(band + j), b);
+        if (sum) {
+            __m128i* s = reinterpret_cast<__m128i*>(sum + j);
+            _mm_storeu_si128(s, _mm_adds_epi16(_mm_loadu_si128(s), b));
         }
-        _mm256_storeu_ps(out + j, a0);
-        _mm256_storeu_ps(out + j + 8, a1);
-        _mm256_storeu_ps(out + j + 16, a2);
-        _mm256_storeu_ps(out + j + 24, a3);
-        _mm256_storeu_ps(out + j + 32, a4);
-        _mm256_storeu_ps(out + j + 40, a5);
-        _mm256_storeu_ps(out + j + 48, a6);
-        _mm256_storeu_ps(out + j + 56, a7);
     }
-    for (; j + 8 <= outCount; j += 8) {
-        // Two partial sums over even and odd taps halve the dependency chain.
-        __m256 a0 = _mm256_setzero_ps(), a1 = a0;
-        int m = 0;
-        for (; m + 2 <= tapCount; m += 2) {
-            a0 = _mm256_fmadd_ps(_mm256_broadcast_ss(g + m), _mm256_loadu_ps(x + j + m), a0);
-            a1 = _mm256_fmadd_ps(_mm256_broadcast_ss(g + m + 1), _mm256_loadu_ps(x + j + m + 1), a1);
-        }
-        if (m < tapCount) a0 = _mm256_fmadd_ps(_mm256_broadcast_ss(g + m), _mm256_loadu_ps(x + j + m), a0);
-        _mm256_storeu_ps(out + j, _mm256_add_ps(a0, a1));
-    }
-    for (; j < outCount; ++j) {
-        float acc = 0.0f;
-        for (int m = 0; m < tapCount; ++m) acc += g[m] * x[j + m];
-        out[j] = acc;
+    for (; j < n; ++j) {
+        band[j] = Saturate16((src[j] * gain) >> shift);
+        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
     }
 }
 
-__attribute__((target("avx2,fma")))
-inline void StoreShifted16(std::int16_t* out, __m256i lo, __m256i hi, int scaleShift)
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
 {
-    const __m128i shift = _mm_cvtsi32_si128(scaleShift);
-    lo = _mm256_sra_epi32(lo, shift);
-    hi = _mm256_sra_epi32(hi, shift);
-    // packs works per 128-bit lane; the permute restores the order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
-}
-
-__attribute__((target("avx2,fma")))
-void CorrelatePairsAvx2(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
-                        int pairCount, int chunkPairs, std::int16_t* out, int outCount,
-                        int scaleShift)
-{
-    if (chunkPairs < pairCount) {
-        // Rare: filters whose sums could leave 32 bits. Sum chunks in 32 bits
-        // and the chunks in 64 bits.
-        int j = 0;
-        for (; j + 8 <= outCount; j += 8) {
-            std::int64_t total[8] = {};
-            for (int p0 = 0; p0 < pairCount; p0 += chunkPairs) {
-                const int p1 = std::min(pairCount, p0 + chunkPairs);
-                __m256i acc = _mm256_setzero_si256();
-                for (int p = p0; p < p1; ++p) {
-                    const __m256i gp = _mm256_set1_epi32(tapPairs[p]);
-                    const __m256i xv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samplePairs + j + 2 * p));
-                    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(xv, gp));
-                }
-                alignas(32) std::int32_t part[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(part), acc);
-                for (int i = 0; i < 8; ++i) total[i] += part[i];
-            }
-            for (int i = 0; i < 8; ++i) out[j + i] = Saturate16(total[i] >> scaleShift);
-        }
-        if (j < outCount)
-            CorrelatePairsPortable(samplePairs + j, tapPairs, pairCount, chunkPairs, out + j,
-                                   outCount - j, scaleShift);
-        return;
-    }
+    const __m256 g = _mm256_set1_ps(gain);
     int j = 0;
-    for (; j + 32 <= outCount; j += 32) {
-        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-        const std::int32_t* xp = samplePairs + j;
-        for (int p = 0; p < pairCount; ++p) {
-            const __m256i gp = _mm256_set1_epi32(tapPairs[p]);
-            const __m256i* v = reinterpret_cast<const __m256i*>(xp + 2 * p);
-            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_loadu_si256(v), gp));
-            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_loadu_si256(v + 1), gp));
-            a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_loadu_si256(v + 2), gp));
-            a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_loadu_si256(v + 3), gp));
-        }
-        StoreShifted16(out + j, a0, a1, scaleShift);
-        StoreShifted16(out + j + 16, a2, a3, scaleShift);
+    for (; j + 8 <= n; j += 8) {
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(band + j), g);
+        _mm256_storeu_ps(band + j, b);
+        _mm256_storeu_ps(sum + j, _mm256_add_ps(_mm256_loadu_ps(sum + j), b));
     }
-    for (; j + 16 <= outCount; j += 16) {
-        __m256i a0 = _mm256_setzero_si256(), a1 = a0;
-        for (int p = 0; p < pairCount; ++p) {
-            const __m256i gp = _mm256_set1_epi32(tapPairs[p]);
-            const __m256i* v = reinterpret_cast<const __m256i*>(samplePairs + j + 2 * p);
-            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_loadu_si256(v), gp));
-            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_loadu_si256(v + 1), gp));
-        }
-        StoreShifted16(out + j, a0, a1, scaleShift);
+    for (; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
     }
-    if (j < outCount)
-        CorrelatePairsPortable(samplePairs + j, tapPairs, pairCount, chunkPairs, out + j,
-                               outCount - j, scaleShift);
 }
+
+#include "platform/dsp/convolution_blocked.inc"
+
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx2,fma")
+// GCC 12's AVX-512 headers start some conversions from a self-initialised
+// "undefined" vector, which -Wmaybe-uninitialized reports once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace avx512 {
+
+struct FloatOps {
+    using V = __m512;
+    using X = float;
+    using Tap = float;
+    using Lane = float;
+    static constexpr int kLanes = 16, kPhases = 16, kXPerPhase = 1, kChains = 2;
+    static V Zero() { return _mm512_setzero_ps(); }
+    static V Add(V a, V b) { return _mm512_add_ps(a, b); }
+    static V LoadX(const float* p) { return _mm512_loadu_ps(p); }
+    static V LoadTap(const float* p) { return _mm512_set1_ps(*p); }
+    // See avx2::FloatOps::Mac.
+    static V Mac(V acc, V x, V t)
+    {
+        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+v"(acc) : [x] "v"(x), [t] "v"(t));
+        return acc;
+    }
+    static void Spill(V v, float* lanes) { _mm512_storeu_ps(lanes, v); }
+    static void Store(float* p, V v, bool first)
+    {
+        _mm512_storeu_ps(p, first ? v : _mm512_add_ps(_mm512_loadu_ps(p), v));
+    }
+};
+
+struct PairOps {
+    using V = __m512i;
+    using X = std::int32_t;
+    using Tap = std::int32_t;
+    using Lane = std::int32_t;
+    static constexpr int kLanes = 16, kPhases = 8, kXPerPhase = 2, kChains = 1;
+    static V Zero() { return _mm512_setzero_si512(); }
+    static V Add(V a, V b) { return _mm512_add_epi32(a, b); }
+    static V LoadX(const std::int32_t* p) { return _mm512_loadu_si512(p); }
+    static V LoadTap(const std::int32_t* p) { return _mm512_set1_epi32(*p); }
+    // One product and its add kept together: left to itself the compiler
+    // hoists the products of a whole step and spills the tap registers.
+    static V Mac(V acc, V x, V t)
+    {
+        V product;
+        asm("vpmaddwd %[t], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]"
+            : [a] "+v"(acc), [p] "=&v"(product)
+            : [x] "v"(x), [t] "v"(t));
+        return acc;
+    }
+    static void Spill(V v, std::int32_t* lanes) { _mm512_storeu_si512(lanes, v); }
+    static void Store16(std::int16_t* p, V v, int shift)
+    {
+        v = _mm512_sra_epi32(v, _mm_cvtsi32_si128(shift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(v));
+    }
+};
+
+// 32-bit products: the caller holds |gain| <= 65535.
+void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
+                  int n)
+{
+    const __m512i g = _mm512_set1_epi32(gain);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
+        const __m256i b = _mm512_cvtsepi32_epi16(_mm512_sra_epi32(_mm512_mullo_epi32(x, g), count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + j), b);
+        if (sum) {
+            __m256i* s = reinterpret_cast<__m256i*>(sum + j);
+            _mm256_storeu_si256(s, _mm256_adds_epi16(_mm256_loadu_si256(s), b));
+        }
+    }
+    for (; j < n; ++j) {
+        band[j] = Saturate16((src[j] * gain) >> shift);
+        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
+    }
+}
+
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
+{
+    const __m512 g = _mm512_set1_ps(gain);
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512 b = _mm512_mul_ps(_mm512_loadu_ps(band + j), g);
+        _mm512_storeu_ps(band + j, b);
+        _mm512_storeu_ps(sum + j, _mm512_add_ps(_mm512_loadu_ps(sum + j), b));
+    }
+    for (; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
+    }
+}
+
+#include "platform/dsp/convolution_blocked.inc"
+
+}  // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 
 template <typename T>
 void ConvolveFullReal(const T* x, int xCount, const T* h, int hCount, T* out)
@@ -213,8 +315,35 @@ void ConvolveFullReal(const T* x, int xCount, const T* h, int hCount, T* out)
 
 }  // namespace
 
-void ForcePortableKernels(bool on) { g_forcePortable.store(on); }
-bool UsingAvx2Kernels() { return UseAvx2(); }
+void ForcePortableKernels(bool on) { g_forcedPath.store(on ? static_cast<int>(KernelPath::Portable) : -1); }
+bool UsingAvx2Kernels() { return ActivePath() != KernelPath::Portable; }
+
+std::vector<KernelPath> AvailableKernelPaths()
+{
+    std::vector<KernelPath> paths{KernelPath::Portable};
+    if (BestKernelPath() >= KernelPath::Avx2) paths.push_back(KernelPath::Avx2);
+    if (BestKernelPath() >= KernelPath::Avx512) paths.push_back(KernelPath::Avx512);
+    return paths;
+}
+
+bool ForceKernelPath(KernelPath path)
+{
+    if (path > BestKernelPath()) return false;
+    g_forcedPath.store(static_cast<int>(path));
+    return true;
+}
+
+void ClearForcedKernelPath() { g_forcedPath.store(-1); }
+KernelPath ActiveKernelPath() { return ActivePath(); }
+
+const char* KernelPathName(KernelPath path)
+{
+    switch (path) {
+    case KernelPath::Avx512: return "AVX-512";
+    case KernelPath::Avx2: return "AVX2";
+    default: return "portable";
+    }
+}
 
 void ConvolveFull(const float* x, int xCount, const float* h, int hCount, float* out)
 {
@@ -242,8 +371,11 @@ void ConvolveFull(const std::int16_t* x, int xCount, const std::int16_t* h, int 
 void CorrelateValid(const float* x, const float* g, int tapCount, float* out, int outCount)
 {
     if (tapCount <= 0 || outCount <= 0) return;
-    if (UseAvx2()) CorrelateValidAvx2(x, g, tapCount, out, outCount);
-    else CorrelateValidPortable(x, g, tapCount, out, outCount);
+    switch (ActivePath()) {
+    case KernelPath::Avx512: avx512::CorrelateFloatBlocked<8>(x, g, tapCount, out, outCount); break;
+    case KernelPath::Avx2: avx2::CorrelateFloatBlocked<4>(x, g, tapCount, out, outCount); break;
+    default: CorrelateValidPortable(x, g, tapCount, out, outCount); break;
+    }
 }
 
 void CorrelateValidPairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
@@ -256,8 +388,51 @@ void CorrelateValidPairs(const std::int32_t* samplePairs, const std::int32_t* ta
         return;
     }
     chunkPairs = std::clamp(chunkPairs, 1, pairCount);
-    if (UseAvx2()) CorrelatePairsAvx2(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
-    else CorrelatePairsPortable(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+    switch (ActivePath()) {
+    case KernelPath::Avx512:
+        avx512::CorrelatePairsBlocked<avx512::PairOps, 8>(samplePairs, tapPairs, pairCount, chunkPairs, out,
+                                                          outCount, scaleShift);
+        break;
+    case KernelPath::Avx2:
+        avx2::CorrelatePairsBlocked<avx2::PairOps, 6>(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount,
+                                                      scaleShift);
+        break;
+    default:
+        CorrelatePairsPortable(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+        break;
+    }
+}
+
+void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band,
+                  std::int16_t* sum, int n)
+{
+    if (n <= 0) return;
+    shift = std::clamp(shift, 0, 31);
+    if (gain >= -65535 && gain <= 65535) {
+        switch (ActivePath()) {
+        case KernelPath::Avx512: avx512::ScaleShift16(src, gain, shift, band, sum, n); return;
+        case KernelPath::Avx2: avx2::ScaleShift16(src, gain, shift, band, sum, n); return;
+        default: break;
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        band[j] = Saturate16((std::int64_t{src[j]} * gain) >> shift);
+        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
+    }
+}
+
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
+{
+    if (n <= 0) return;
+    switch (ActivePath()) {
+    case KernelPath::Avx512: avx512::ScaleAccumulate(gain, band, sum, n); return;
+    case KernelPath::Avx2: avx2::ScaleAccumulate(gain, band, sum, n); return;
+    default: break;
+    }
+    for (int j = 0; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
+    }
 }
 
 void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)

@@ -2,9 +2,10 @@
 // Linear convolution. The full forms follow the usual definition
 // (out length = xCount + hCount - 1). The "valid" kernels compute only the
 // outputs that see every tap, which is all a block filter needs; they are the
-// hot loops and pick AVX2/FMA at run time when the processor has it.
+// hot loops and pick AVX-512 or AVX2/FMA at run time when the processor has it.
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -42,8 +43,27 @@ int PackTapPairs(const std::int16_t* g, int tapCount, std::int32_t* tapPairs);
 }  // namespace platform
 
 namespace platform {
-// Tests compare the portable kernels with the AVX2 ones: true forces the
-// portable kernels on every machine.
+
+// band[j] = saturate16((src[j] * gain) >> shift) for j < n, exact for any
+// gain and shift 0..31; with sum, also sum[j] = saturate16(sum[j] + band[j]).
+void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band,
+                  std::int16_t* sum, int n);
+
+// band[j] *= gain, then sum[j] += band[j], for j < n: the float bank's
+// per-band scaling in one pass.
+void ScaleAccumulate(float gain, float* band, float* sum, int n);
+
+// The kernels come in one path per instruction set; the widest the processor
+// runs is used unless a test or benchmark forces another.
+enum class KernelPath { Portable = 0, Avx2 = 1, Avx512 = 2 };
+std::vector<KernelPath> AvailableKernelPaths();
+// False (and nothing changed) for a path this processor cannot run.
+bool ForceKernelPath(KernelPath path);
+void ClearForcedKernelPath();
+KernelPath ActiveKernelPath();
+const char* KernelPathName(KernelPath path);
+
+// true forces the portable kernels; false goes back to the widest.
 void ForcePortableKernels(bool on);
-bool UsingAvx2Kernels();
+bool UsingAvx2Kernels();  // any vector path in use
 }  // namespace platform

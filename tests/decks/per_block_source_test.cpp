@@ -354,3 +354,26 @@ TEST(DeckInfoRingLeds, ThresholdsAtThreeQuartersAndHalf)
 }
 
 } // namespace
+
+// The display banks take the graphs' band count themselves.
+TEST_F(PerBlockSourceTest, DisplayBanksFollowThePlotBandCount)
+{
+    for (int integerPath : {1, 0}) {
+        Fresh();
+        g_eqIntegerPath[1] = integerPath;
+        int block = 0;
+        for (int p : {6, 12}) {
+            deck->plotBandCount = p;
+            FillForward(block);
+            ASSERT_EQ(deck->GetNextBlock(block, out), 0);
+            ++block;
+            for (int side = 0; side < 2; ++side) {
+                EXPECT_EQ(deck->displayBank16[side].GetBandCount(), integerPath ? p : 0);
+                EXPECT_EQ(deck->displayBankFloat[side].GetBandCount(), integerPath ? 0 : p);
+            }
+            const double level = integerPath ? deck->displayBank16[0].GetBandLevel(0)
+                                             : deck->displayBankFloat[0].GetBandLevel(0);
+            EXPECT_GT(level, 0.0) << p;
+        }
+    }
+}

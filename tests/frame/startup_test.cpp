@@ -190,7 +190,9 @@ TEST_F(StartupTest, StartUpGivesTheSharedStateItsStartValues)
     EXPECT_EQ(g_graphsThread, nullptr);
     for (int deck = 0; deck < 2; ++deck) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(g_eqLatencySetting[deck].load(), 0);
+        // The configuration window's set-up gives the set latency its start
+        // value of 15 blocks.
+        EXPECT_EQ(g_eqLatencySetting[deck].load(), 15);
         EXPECT_EQ(g_readAheadBlocks[deck].load(), 0);
         EXPECT_EQ(g_deckRate[deck].load(), 44100);
         EXPECT_EQ(g_phonesDriftRate[deck].load(), 44100);

@@ -118,7 +118,8 @@ public:
     float GetGraphRangePointer1() override { return 0.0f; }
     float GetGraphRangePointer2() override { return 0.0f; }
     void RefreshDeckInfo() override {}
-    void StopIfRunning() override {}
+    int stops = 0;
+    void StopIfRunning() override { ++stops; }
     void UpdateTempo() override {}
     void ResetGraphs() override {}
     void ShowFrames(bool) override {}

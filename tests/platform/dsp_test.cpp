@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,10 +74,14 @@ TEST(DspConvolution, FullLengthAndValues)
     EXPECT_EQ(o, (std::vector<std::int16_t>{32766, 32767, -1, -32767}));  // saturates, shifts exactly
 }
 
-class DspKernels : public ::testing::TestWithParam<bool> {
+// Every kernel path this processor runs, each against the plain sums.
+class DspKernels : public ::testing::TestWithParam<platform::KernelPath> {
 protected:
-    void SetUp() override { platform::ForcePortableKernels(GetParam()); }
-    void TearDown() override { platform::ForcePortableKernels(false); }
+    void SetUp() override
+    {
+        if (!platform::ForceKernelPath(GetParam())) GTEST_SKIP() << "processor lacks this path";
+    }
+    void TearDown() override { platform::ClearForcedKernelPath(); }
 };
 
 TEST_P(DspKernels, FloatCorrelationOddSizes)
@@ -126,7 +131,126 @@ TEST_P(DspKernels, Int16CorrelationIsExactAndNeverWraps)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PortableAndAvx2, DspKernels, ::testing::Bool());
+// Inputs and outputs at every offset from a cache line (loads that split
+// lines), tap counts around the register-block sizes of every path, output
+// counts around the vector widths, and taps beyond one kernel chunk.
+TEST_P(DspKernels, FloatCorrelationUnalignedAndSplit)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> d(-1, 1);
+    for (int taps : {15, 16, 17, 47, 48, 49, 95, 96, 97, 127, 128, 129, 255, 1023, 1024, 1025, 2100}) {
+        for (int n : {8, 15, 16, 17, 95, 97, 1176}) {
+            for (int offset : {0, 1, 5, 13}) {
+                // The input ends exactly where the kernel may read: a read past
+                // it is caught by the sanitizer build.
+                std::vector<float> store(offset + n + taps - 1), g(taps), out(n + 32, 7.0f);
+                for (auto& v : store) v = d(rng);
+                for (auto& v : g) v = d(rng);
+                const float* x = store.data() + offset;
+                float* o = out.data() + (offset + 3) % 16;
+                platform::CorrelateValid(x, g.data(), taps, o, n);
+                for (int j = 0; j < n; ++j) {
+                    double ref = 0;
+                    for (int m = 0; m < taps; ++m) ref += double(g[m]) * x[j + m];
+                    ASSERT_NEAR(o[j], ref, 2e-5 * taps) << taps << " " << n << " " << offset << " " << j;
+                }
+                // Nothing written outside the outputs.
+                for (const float* p = out.data(); p < o; ++p) ASSERT_EQ(*p, 7.0f);
+                for (const float* p = o + n; p < out.data() + out.size(); ++p) ASSERT_EQ(*p, 7.0f);
+            }
+        }
+    }
+}
+
+TEST_P(DspKernels, Int16CorrelationUnalignedChunkedAndExact)
+{
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int> d(-32768, 32767);
+    for (int taps : {3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 97, 129, 500, 2049}) {
+        for (int n : {8, 15, 16, 17, 95, 1176}) {
+            for (int offset : {0, 1, 7}) {
+                // chunk 0: as PackTapPairs says; 1 and 3: forced 64-bit sums.
+                for (int forcedChunk : {0, 1, 3}) {
+                    std::vector<std::int16_t> x(n + taps), g(taps);
+                    for (auto& v : x) v = static_cast<std::int16_t>(d(rng));
+                    for (auto& v : g) v = static_cast<std::int16_t>(d(rng) / 8);
+                    const int pairs = (taps + 1) / 2;
+                    // Exactly the pairs the outputs use.
+                    const int readable = n + 2 * pairs - 2;
+                    std::vector<std::int32_t> xpStore(offset + readable), gp(pairs);
+                    std::int32_t* xp = xpStore.data() + offset;
+                    platform::PackSamplePairs(x.data(), readable, xp);
+                    int chunk = platform::PackTapPairs(g.data(), taps, gp.data());
+                    if (forcedChunk) chunk = std::min(chunk, forcedChunk);
+                    std::vector<std::int16_t> outStore(n + 24, 99);
+                    std::int16_t* out = outStore.data() + 1 + offset;
+                    platform::CorrelateValidPairs(xp, gp.data(), pairs, chunk, out, n, 13);
+                    for (int j = 0; j < n; ++j) {
+                        std::int64_t ref = 0;
+                        for (int m = 0; m < taps; ++m) ref += std::int64_t{g[m]} * x[j + m];
+                        ref = std::clamp<std::int64_t>(ref >> 13, -32768, 32767);
+                        ASSERT_EQ(out[j], ref) << taps << " " << n << " " << offset << " " << forcedChunk << " " << j;
+                    }
+                    for (std::int16_t* p = outStore.data(); p < out; ++p) ASSERT_EQ(*p, 99);
+                    for (std::int16_t* p = out + n; p < outStore.data() + outStore.size(); ++p) ASSERT_EQ(*p, 99);
+                }
+            }
+        }
+    }
+}
+
+TEST_P(DspKernels, ScaleShift16IsExactAtEveryGain)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> d(-32768, 32767);
+    std::vector<std::int16_t> src(1181);
+    for (auto& v : src) v = static_cast<std::int16_t>(d(rng));
+    src[0] = -32768;
+    src[1] = 32767;
+    for (std::int32_t gain : {0, 1, 8191, 32767, -32767, 65535, -65535, 65536, -65536, 1 << 20, -(1 << 24)}) {
+        for (int shift : {0, 12, 14, 31}) {
+            for (bool withSum : {false, true}) {
+                std::vector<std::int16_t> band(src.size()), sum(src.size()), sumRef(src.size());
+                for (size_t j = 0; j < sum.size(); ++j) sum[j] = sumRef[j] = static_cast<std::int16_t>(d(rng));
+                const int n = static_cast<int>(src.size()) - 2;
+                platform::ScaleShift16(src.data() + 1, gain, shift, band.data() + 1, withSum ? sum.data() + 1 : nullptr, n);
+                for (int j = 1; j <= n; ++j) {
+                    const std::int64_t b = std::clamp<std::int64_t>((std::int64_t{src[j]} * gain) >> shift, -32768, 32767);
+                    ASSERT_EQ(band[j], b) << gain << " " << shift << " " << j;
+                    const std::int64_t s = withSum ? std::clamp<std::int64_t>(sumRef[j] + b, -32768, 32767) : sumRef[j];
+                    ASSERT_EQ(sum[j], s) << gain << " " << shift << " " << j;
+                }
+                EXPECT_EQ(band[0], 0);
+                EXPECT_EQ(band[n + 1], 0);
+                EXPECT_EQ(sum[0], sumRef[0]);
+                EXPECT_EQ(sum[n + 1], sumRef[n + 1]);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, DspKernels,
+                         ::testing::Values(platform::KernelPath::Portable, platform::KernelPath::Avx2,
+                                           platform::KernelPath::Avx512),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case platform::KernelPath::Avx512: return std::string("Avx512");
+                             case platform::KernelPath::Avx2: return std::string("Avx2");
+                             default: return std::string("Portable");
+                             }
+                         });
+
+TEST(DspKernelPaths, WidestPathIsTheDefault)
+{
+    const auto paths = platform::AvailableKernelPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), platform::KernelPath::Portable);
+    EXPECT_EQ(platform::ActiveKernelPath(), paths.back());
+    platform::ForcePortableKernels(true);
+    EXPECT_EQ(platform::ActiveKernelPath(), platform::KernelPath::Portable);
+    platform::ForcePortableKernels(false);
+    EXPECT_EQ(platform::ActiveKernelPath(), paths.back());
+}
 
 TEST(DspVectors, SaturationAndScaling)
 {
@@ -227,3 +351,27 @@ TEST(DspVectors, ResamplingComplexAndHann)
 }
 
 }  // namespace
+
+TEST(DspKernelPaths, ScaleAccumulateOnEveryPath)
+{
+    for (platform::KernelPath path : platform::AvailableKernelPaths()) {
+        ASSERT_TRUE(platform::ForceKernelPath(path));
+        for (int n : {1, 7, 8, 15, 16, 17, 1176}) {
+            std::vector<float> band(n + 2), sum(n + 2);
+            for (int j = 0; j < n + 2; ++j) {
+                band[j] = 3.0f * j - 7.0f;
+                sum[j] = 0.5f * j;
+            }
+            const std::vector<float> band0 = band, sum0 = sum;
+            platform::ScaleAccumulate(0.37f, band.data() + 1, sum.data() + 1, n);
+            for (int j = 1; j <= n; ++j) {
+                ASSERT_FLOAT_EQ(band[j], band0[j] * 0.37f) << platform::KernelPathName(path) << " " << n;
+                ASSERT_FLOAT_EQ(sum[j], sum0[j] + band0[j] * 0.37f);
+            }
+            EXPECT_EQ(band[0], band0[0]);
+            EXPECT_EQ(band[n + 1], band0[n + 1]);
+            EXPECT_EQ(sum[n + 1], sum0[n + 1]);
+        }
+    }
+    platform::ClearForcedKernelPath();
+}
