@@ -7,6 +7,7 @@
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
+#include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/window_view.h"
 
@@ -66,6 +67,10 @@ CDaxMainMixer::CDaxMainMixer()
     showPhones.ValueChanged.Connect([this](bool on) {
         if (m_phones)
             m_phones->Show(on);
+    });
+    show3DGraph.ValueChanged.Connect([this](bool on) {
+        if (m_graph3D)
+            m_graph3D->Show(on);
     });
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
     overloadLight.SetLook(CNiButton::Look::Light);

@@ -115,8 +115,10 @@ QImage Graph3DView::Grab(QWidget* window)
     // own renderings are painted in.
     QImage image = window->grab().toImage();
     QPainter painter(&image);
-    for (Graph3DView* view : window->findChildren<Graph3DView*>()) {
-        if (!view->isVisible())
+    // The view has no meta-object of its own, so it is found by its type.
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* view = dynamic_cast<Graph3DView*>(child);
+        if (!view || !view->isVisible())
             continue;
         const QImage surface = view->Render();
         if (!surface.isNull())
