@@ -5,6 +5,8 @@
 #include "decks/deck_ids.h"
 #include "platform/controls/ni_controls.h"
 
+#include <vector>
+
 namespace deck_text {
 inline constexpr const char* kStart = "start";
 inline constexpr const char* kStop = "stop";
@@ -16,6 +18,9 @@ inline const CNiColor kPointerRed(200, 15, 25);
 
 struct CDaxDeckControls {
     CDaxDeckControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
     CNiButton eject{DeckControlId::kEject}, startStop{DeckControlId::kStartStop}, needle{DeckControlId::kNeedle}, direction{DeckControlId::kDirection};
     CNiButton rewind{DeckControlId::kRewind}, fastForward{DeckControlId::kFastForward}, previous{DeckControlId::kPreviousTrack}, next{DeckControlId::kNextTrack};
     CNiSlide progress{DeckControlId::kTrackProgress};

@@ -2,24 +2,23 @@
 
 #include "core/app_globals.h"
 #include "core/messages.h"
-#include "platform/controls/button_view.h"
-#include "platform/controls/led_strip_view.h"
-#include "platform/controls/slide_view.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QWidget>
 
 #include <chrono>
 
 CDaxDeckInfo::Controls::Controls()
 {
-    meters.SetStateTextA("Meters");
-    meters.SetStateTextB("Meters");
-    for (auto* light : {&backwardReadLed, &forwardReadLed}) {
-        light->SetLook(CNiButton::Look::Light);
-        light->SetAction(CNiButton::Action::Indicator);
-    }
+    ui::BuildControls(resources::DialogTemplateOf(resources::kDeckInfoDialog), All());
+}
+
+std::vector<platform::Control*> CDaxDeckInfo::Controls::All()
+{
+    return {&reverseLeds, &forwardLeds, &reverseFilled, &forwardFilled, &backwardRead, &backwardWrite,
+            &forwardRead, &forwardWrite, &distance, &meters, &backwardReadLed, &forwardReadLed, &spare[0],
+            &spare[1], &spare[2], &spare[3], &spare[4], &unused};
 }
 
 namespace {
@@ -39,14 +38,7 @@ void CDaxDeckInfo::SetUpWindow(platform::HWND deckWindow, std::int32_t deck)
 {
     m_deckWindow = deckWindow;
     m_deck = deck;
-    m_caption = deck == 0 ? "Deck A Info" : "Deck B Info";
-    Controls& c = *m_controls;
-    for (auto& slide : c.spare)
-        slide.GetAxis().SetMinMax(0.0, 120.0);
-    for (auto* slide : {&c.backwardRead, &c.backwardWrite, &c.forwardRead, &c.forwardWrite, &c.distance})
-        slide->GetAxis().SetMinMax(0.0, 120.0);
-    c.reverseFilled.GetAxis().SetMinMax(0.0, kReverseSlots);
-    c.forwardFilled.GetAxis().SetMinMax(0.0, kForwardSlots);
+    m_caption = ui::WindowTitle(resources::DialogTemplateOf(resources::kDeckInfoDialog), deck);
     m_reverseLights.fill(0);
     m_forwardLights.fill(0);
     m_discBufferLow = m_discBufferHalfEmpty = m_outputLow = false;
@@ -215,19 +207,7 @@ void CDaxDeckInfo::OnCancel()
 
 QWidget* CDaxDeckInfo::CreateView(QWidget* parent)
 {
-    auto* w = new QWidget(parent);
-    w->setWindowTitle(QString::fromStdString(m_caption));
-    auto* grid = new QGridLayout(w);
-    Controls& c = *m_controls;
-    grid->addWidget(new platform::ButtonView(c.meters, w), 0, 0, 3, 1);
-    grid->addWidget(new platform::LedStripView(c.forwardLeds, w), 0, 1);
-    grid->addWidget(new platform::SlideView(c.forwardFilled, w), 0, 2);
-    grid->addWidget(new platform::ButtonView(c.forwardReadLed, w), 0, 3);
-    grid->addWidget(new platform::LedStripView(c.reverseLeds, w), 1, 1);
-    grid->addWidget(new platform::SlideView(c.reverseFilled, w), 1, 2);
-    grid->addWidget(new platform::ButtonView(c.backwardReadLed, w), 1, 3);
-    int row = 2;
-    for (auto* slide : {&c.forwardRead, &c.forwardWrite, &c.distance, &c.backwardRead, &c.backwardWrite})
-        grid->addWidget(new platform::SlideView(*slide, w), row++, 1, 1, 2);
-    return w;
+    return ui::BuildView(resources::DialogTemplateOf(resources::kDeckInfoDialog), m_controls->All(), m_deck, {},
+                         parent)
+        .release();
 }

@@ -85,6 +85,8 @@ public:
         CNiSlide spare[5] = {CNiSlide{1058}, CNiSlide{1059}, CNiSlide{1063}, CNiSlide{1060},
                              CNiSlide{1061}};
         CNiSlide unused{1102};
+        // Every control, for the dialog builder.
+        std::vector<platform::Control*> All();
     };
     Controls& GetControls() { return *m_controls; }
     QWidget* CreateView(QWidget* parent = nullptr);

@@ -4,24 +4,26 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "core/settings.h"
-#include "mixers/window_view.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 
 #include <QWidget>
 
 #include <cmath>
 
-namespace {
-constexpr double kLatencyMin = 5.0;
-constexpr double kLatencyMax = 118.0;
+CDaxConfigureControls::CDaxConfigureControls()
+{
+    ui::BuildControls(resources::DialogTemplateOf(resources::kConfigureDialog), All());
+}
+
+std::vector<platform::Control*> CDaxConfigureControls::All()
+{
+    return {&mainChooser, &phonesChooser, &setLatency[0], &setLatency[1], &actualLatency[0], &actualLatency[1]};
 }
 
 CDaxConfigure::CDaxConfigure()
 {
     for (int d = 0; d < 2; ++d) {
-        for (CNiSlide* s : {&setLatency[d], &actualLatency[d]}) {
-            s->GetAxis().SetMinimum(kLatencyMin);
-            s->GetAxis().SetMaximum(kLatencyMax);
-        }
         // The hidden actual-latency slide is where the deck's latency lives.
         actualLatency[d].ValueChanged.Connect([d](int pointer, double v) {
             if (pointer == 1)
@@ -171,6 +173,6 @@ void CDaxConfigure::ShowActualEqLatency(int deck, int flag)
 void CDaxConfigure::Show(bool on)
 {
     if (!m_view)
-        m_view = CreateWindowView("Tenvo Configuration", {&mainChooser, &phonesChooser, &setLatency[0], &setLatency[1]});
-    ShowWindowView(m_view.get(), on);
+        m_view = ui::BuildView(resources::DialogTemplateOf(kDialogId), All());
+    ui::ShowView(m_view.get(), on);
 }

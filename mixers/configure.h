@@ -14,8 +14,23 @@
 
 class QWidget;
 
-class CDaxConfigure : public platform::MessageTarget {
+// The configuration window's controls by id; the window takes them as a
+// base, so the main mixer and the tests reach them by name.
+struct CDaxConfigureControls {
+    CDaxConfigureControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
+    platform::ComboBox mainChooser{1177};
+    platform::ComboBox phonesChooser{1178};
+    CNiSlide setLatency[2] = {CNiSlide(1058), CNiSlide(1059)};
+    CNiSlide actualLatency[2] = {CNiSlide(1060), CNiSlide(1061)};
+};
+
+class CDaxConfigure : public platform::MessageTarget, public CDaxConfigureControls {
 public:
+    using Controls = CDaxConfigureControls;
+
     static constexpr int kDialogId = 130;
     static constexpr const char* kDisabledEntry = "No Sound Device Selected (Disabled)";
 
@@ -48,11 +63,7 @@ public:
     void SetBusy(bool busy) { m_busy = busy; }
 
     void Show(bool on);
-
-    platform::ComboBox mainChooser{1177};
-    platform::ComboBox phonesChooser{1178};
-    CNiSlide setLatency[2] = {CNiSlide(1058), CNiSlide(1059)};
-    CNiSlide actualLatency[2] = {CNiSlide(1060), CNiSlide(1061)};
+    Controls& GetControls() { return *this; }
 
 private:
     void DeviceChanged(int which);

@@ -2,6 +2,21 @@
 
 #include "core/app_globals.h"
 #include "core/messages.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
+
+CDaxEqualizerControls::CDaxEqualizerControls()
+{
+    ui::BuildControls(resources::DialogTemplateOf(resources::kEqualizerDialog), All());
+}
+
+std::vector<platform::Control*> CDaxEqualizerControls::All()
+{
+    std::vector<platform::Control*> all;
+    for (CNiSlide& slide : bandSlides)
+        all.push_back(&slide);
+    return all;
+}
 
 CDaxEqualizer::CDaxEqualizer()
 {

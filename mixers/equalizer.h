@@ -9,15 +9,33 @@
 #include "platform/controls/ni_controls.h"
 
 #include <cstdint>
+#include <vector>
 
-class CDaxEqualizer : public CDaxDeckEqualizer {
-public:
+// The equalizer window's controls by id; the window takes them as a base, so
+// the deck and the tests reach them by name.
+struct CDaxEqualizerControls {
     static constexpr int kMaxBands = 12;
+
+    CDaxEqualizerControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
+    // Band level slides 1037..1048, band 0 (lowest) first.
+    CNiSlide bandSlides[kMaxBands] = {CNiSlide(1037), CNiSlide(1038), CNiSlide(1039), CNiSlide(1040),
+                                      CNiSlide(1041), CNiSlide(1042), CNiSlide(1043), CNiSlide(1044),
+                                      CNiSlide(1045), CNiSlide(1046), CNiSlide(1047), CNiSlide(1048)};
+};
+
+class CDaxEqualizer : public CDaxDeckEqualizer, public CDaxEqualizerControls {
+public:
+    using Controls = CDaxEqualizerControls;
+    static constexpr int kDialogId = 137;
 
     CDaxEqualizer();
 
     // The deck this window belongs to (messages to the main mixer carry it).
     void SetDeck(int deck) { m_deck = deck; }
+    Controls& GetControls() { return *this; }
 
     // Mode 1: the deck's blocks run through the own banks; the outputs'
     // parametric chain goes off. Mode 0: the window only drives the outputs'
@@ -26,11 +44,6 @@ public:
     void SetDirectSoundMode();
     void ChangeBandCount(int n, bool resetSlides);
     void OnBandLevelChanged(int band);
-
-    // Band level slides 1037..1048, band 0 (lowest) first.
-    CNiSlide bandSlides[kMaxBands] = {CNiSlide(1037), CNiSlide(1038), CNiSlide(1039), CNiSlide(1040),
-                                      CNiSlide(1041), CNiSlide(1042), CNiSlide(1043), CNiSlide(1044),
-                                      CNiSlide(1045), CNiSlide(1046), CNiSlide(1047), CNiSlide(1048)};
 
     // 0 = the outputs' parametric equalizer does the work, 1 = own FIR banks.
     // Read directly by the deck's per-block source.

@@ -2,21 +2,23 @@
 
 #include "core/app_globals.h"
 #include "core/settings.h"
-#include "mixers/window_view.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 
 #include <QWidget>
 
+CDaxHeadphonesMixerControls::CDaxHeadphonesMixerControls()
+{
+    ui::BuildControls(resources::DialogTemplateOf(resources::kHeadphonesMixerDialog), All());
+}
+
+std::vector<platform::Control*> CDaxHeadphonesMixerControls::All()
+{
+    return {&deckLevel[0], &volume, &deckLevel[1], &crossFader, &balance[0], &balance[1], &graphs[0], &graphs[1]};
+}
+
 CDaxHeadphonesMixer::CDaxHeadphonesMixer()
 {
-    for (int d = 0; d < 2; ++d) {
-        deckLevel[d].GetAxis().SetMinMax(0.0, 1.0);
-        balance[d].GetAxis().SetMinMax(-1.0, 1.0);
-    }
-    volume.GetAxis().SetMinMax(0.0, 1.0);
-    crossFader.GetAxis().SetMinMax(-1.0, 1.0);
-    // No headphones device until one is chosen.
-    volume.SetEnabled(false);
-
     volume.ValueChanged.Connect([this](int pointer, double v) {
         if (pointer != 1 || !m_engine)
             return;
@@ -108,9 +110,8 @@ void CDaxHeadphonesMixer::ClearDeckGraph(int deck)
 void CDaxHeadphonesMixer::Show(bool on)
 {
     if (!m_view)
-        m_view = CreateWindowView("Headphones Mixer", {&deckLevel[0], &volume, &deckLevel[1], &crossFader,
-                                                       &balance[0], &balance[1]});
-    ShowWindowView(m_view.get(), on);
+        m_view = ui::BuildView(resources::DialogTemplateOf(kDialogId), All());
+    ui::ShowView(m_view.get(), on);
 }
 
 void CDaxHeadphonesMixer::SetDeckColors(CNiColor a1, CNiColor a2, CNiColor b1, CNiColor b2)

@@ -10,11 +10,28 @@
 #include "platform/window/window.h"
 
 #include <memory>
+#include <vector>
 
 class QWidget;
 
-class CDaxHeadphonesMixer : public platform::MessageTarget {
+// The headphones mixer's controls by id; the window takes them as a base, so
+// the hub and the tests reach them by name.
+struct CDaxHeadphonesMixerControls {
+    CDaxHeadphonesMixerControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
+    CNiSlide deckLevel[2] = {CNiSlide(1058), CNiSlide(1060)};
+    CNiSlide volume{1059};
+    CNiSlide crossFader{1063};
+    CNiSlide balance[2] = {CNiSlide(1064), CNiSlide(1065)};
+    CNiGraph graphs[2] = {CNiGraph(1061), CNiGraph(1062)};
+};
+
+class CDaxHeadphonesMixer : public platform::MessageTarget, public CDaxHeadphonesMixerControls {
 public:
+    using Controls = CDaxHeadphonesMixerControls;
+
     static constexpr int kDialogId = 143;
 
     CDaxHeadphonesMixer();
@@ -41,12 +58,7 @@ public:
     void Show(bool on);
     // The window's view once it has been shown, else null.
     QWidget* View() const { return m_view.get(); }
-
-    CNiSlide deckLevel[2] = {CNiSlide(1058), CNiSlide(1060)};
-    CNiSlide volume{1059};
-    CNiSlide crossFader{1063};
-    CNiSlide balance[2] = {CNiSlide(1064), CNiSlide(1065)};
-    CNiGraph graphs[2] = {CNiGraph(1061), CNiGraph(1062)};
+    Controls& GetControls() { return *this; }
 
 private:
     platform::HWND m_mainMixer = nullptr;

@@ -9,7 +9,8 @@
 #include "mixers/equalizer.h"
 #include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
-#include "mixers/window_view.h"
+#include "resources/dialog_template.h"
+#include "ui/dialog_builder.h"
 
 #include <QWidget>
 
@@ -24,18 +25,24 @@ bool IsDeck(platform::WPARAM wParam) { return wParam == 0 || wParam == 1; }
 
 } // namespace
 
+CDaxMainMixerControls::CDaxMainMixerControls()
+{
+    ui::BuildControls(resources::DialogTemplateOf(resources::kMainMixerDialog), All());
+}
+
+std::vector<platform::Control*> CDaxMainMixerControls::All()
+{
+    return {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader, &showDeckA, &showDeckB, &showPhones,
+            &showConfigure, &show3DGraph, &metersButton[0], &metersButton[1], &overloadLight, &graphs[0],
+            &graphs[1], &rmsText[0], &rmsText[1]};
+}
+
 CDaxMainMixer::CDaxMainMixer()
 {
     const auto start = std::chrono::steady_clock::now();
     m_clock = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    for (CNiSlide& s : deckLevel)
-        s.GetAxis().SetMinMax(0.0, 1.0);
-    volume.GetAxis().SetMinMax(0.0, 1.0);
-    balance.GetAxis().SetMinMax(-1.0, 1.0);
-    crossFader.GetAxis().SetMinMax(-1.0, 1.0);
-    crossFader.SetValue(-1.0);
 
     for (CNiSlide& s : deckLevel) {
         s.ValueChanged.Connect([this](int pointer, double) {
@@ -73,14 +80,10 @@ CDaxMainMixer::CDaxMainMixer()
             m_graph3D->Show(on);
     });
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
-    overloadLight.SetLook(CNiButton::Look::Light);
-    overloadLight.SetAction(CNiButton::Action::Indicator);
     // Each handled heartbeat flips the light: it takes one off the count of
     // heartbeats waiting, blinking green while the interface keeps up and
     // red, with the count, while it falls behind.
     overloadLight.ValueChanged.Connect([this](bool) { OnOverloadLightChanged(); });
-    for (CNiButton& b : rmsText)
-        b.SetStateTexts("0.0");
 }
 
 CDaxMainMixer::~CDaxMainMixer()
@@ -876,15 +879,11 @@ void CDaxMainMixer::OnTimer(platform::UINT id)
 void CDaxMainMixer::Show(bool on)
 {
     if (!m_view)
-        m_view = CreateWindowView("Main Mixer", {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader,
-                                                 &showDeckA, &showDeckB, &showPhones, &showConfigure,
-                                                 &show3DGraph, &metersButton[0], &metersButton[1],
-                                                 &overloadLight},
-                                   [this] { OnCancel(); });
-    ShowWindowView(m_view.get(), on);
+        m_view = ui::BuildView(resources::DialogTemplateOf(kDialogId), All(), -1, [this] { OnCancel(); });
+    ui::ShowView(m_view.get(), on);
     if (on && m_focusPending) {
         m_focusPending = false;
-        FocusWindowView(m_view.get());
+        ui::FocusView(m_view.get());
     }
 }
 
@@ -908,7 +907,7 @@ void CDaxMainMixer::RequestShutdown() { platform::SendMessage(g_hRootDlg, WM_APP
 void CDaxMainMixer::TakeKeyboardFocus()
 {
     if (m_view && m_view->isVisible())
-        FocusWindowView(m_view.get());
+        ui::FocusView(m_view.get());
     else
         m_focusPending = true;
 }

@@ -25,8 +25,32 @@ class CDaxDeck;
 class CDaxHeadphonesMixer;
 class QWidget;
 
-class CDaxMainMixer : public platform::MessageTarget {
+// The main mixer's controls by id; the window takes them as a base, so the
+// hub and the tests reach them by name.
+struct CDaxMainMixerControls {
+    CDaxMainMixerControls();
+    // Every control, for the dialog builder.
+    std::vector<platform::Control*> All();
+
+    CNiSlide deckLevel[2] = {CNiSlide(1119), CNiSlide(1120)};
+    CNiSlide volume{1115};
+    CNiSlide balance{1063};
+    CNiSlide crossFader{1058};
+    CNiButton showDeckA{1021};
+    CNiButton showDeckB{1066};
+    CNiButton showPhones{1036};
+    CNiButton showConfigure{1037};
+    CNiButton show3DGraph{1038};
+    CNiButton metersButton[2] = {CNiButton(1091), CNiButton(1092)};
+    CNiButton overloadLight{1168};
+    CNiGraph graphs[2] = {CNiGraph(1117), CNiGraph(1118)};
+    CNiButton rmsText[2] = {CNiButton(1171), CNiButton(1172)};
+};
+
+class CDaxMainMixer : public platform::MessageTarget, public CDaxMainMixerControls {
 public:
+    using Controls = CDaxMainMixerControls;
+
     static constexpr int kDialogId = 141;
     static constexpr int kMaxDrives = 50;
 
@@ -68,20 +92,7 @@ public:
     void OnOverloadLightChanged();
     void RequestShutdown();
     void TakeKeyboardFocus();
-
-    CNiSlide deckLevel[2] = {CNiSlide(1119), CNiSlide(1120)};
-    CNiSlide volume{1115};
-    CNiSlide balance{1063};
-    CNiSlide crossFader{1058};
-    CNiButton showDeckA{1021};
-    CNiButton showDeckB{1066};
-    CNiButton showPhones{1036};
-    CNiButton showConfigure{1037};
-    CNiButton show3DGraph{1038};
-    CNiButton metersButton[2] = {CNiButton(1091), CNiButton(1092)};
-    CNiButton overloadLight{1168};
-    CNiGraph graphs[2] = {CNiGraph(1117), CNiGraph(1118)};
-    CNiButton rmsText[2] = {CNiButton(1171), CNiButton(1172)};
+    Controls& GetControls() { return *this; }
 
 private:
     // Both outputs, main first; the headphones one only when the headphones
