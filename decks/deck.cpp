@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "decks/deck_ids.h"
 #include "decks/deck_info.h"
+#include "decks/phase_vocoder.h"
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
 #include "engine/disc_rings.h"
@@ -41,6 +42,12 @@ CDaxDeck::~CDaxDeck()
 
 // ---------------------------------------------------------------- set-up
 
+void CDaxDeck::OnShowPhaseVocoder(bool on)
+{
+    if (m_phaseVocoder)
+        m_phaseVocoder->Show(on);
+}
+
 void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
                         CDaxDeckEqualizer* eq, CDaxPlayList* playList)
 {
@@ -55,6 +62,8 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
     equalizer = eq;
     m_playList = playList;
     g_hDeck[deck] = Handle();
+    m_phaseVocoder = std::make_unique<CDaxPhaseVocoder>();
+    m_phaseVocoder->SetUp();
     ForwardRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
     ReverseRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
     for (auto& flag : g_forwardRingFlags[deck])

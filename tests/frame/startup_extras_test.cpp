@@ -2,6 +2,8 @@
 // box and the help pages written from the live windows.
 
 #include "core/settings.h"
+#include "decks/deck.h"
+#include "decks/phase_vocoder.h"
 #include "frame/root_dialog.h"
 #include "frame/startup_log.h"
 #include "frame/tip_of_the_day.h"
@@ -96,6 +98,18 @@ TEST_F(StartupExtrasTest, SplashCoversStartUpAndIsGoneBeforeTheFirstWindowIsUsed
     EXPECT_TRUE(dialog.Graph3D()->View()->isVisible());
     dialog.MainMixer()->show3DGraph.SetValue(false);
     EXPECT_FALSE(dialog.Graph3D()->View()->isVisible());
+
+    // Each deck made its phase vocoder window, set up and hidden.
+    for (int deck = 0; deck < 2; ++deck) {
+        CDaxPhaseVocoder* pv = dialog.Deck(deck)->PhaseVocoder();
+        ASSERT_NE(pv, nullptr);
+        EXPECT_EQ(pv->Graph(1070).PlotCount(), CDaxPhaseVocoder::kOverlapPlots);
+        EXPECT_FALSE(pv->IsShown());
+        dialog.Deck(deck)->OnShowPhaseVocoder(true);
+        EXPECT_TRUE(pv->IsShown());
+        dialog.Deck(deck)->OnShowPhaseVocoder(false);
+        EXPECT_FALSE(pv->IsShown());
+    }
 }
 
 TEST_F(StartupExtrasTest, TipOfTheDayOpensAfterTheWindowsOnlyWhenSwitchedOn)
