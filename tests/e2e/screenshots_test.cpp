@@ -79,7 +79,7 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
         if (std::getenv("TENVO_SCREENSHOT_CHILD") || !display || !*display)
             GTEST_SKIP() << "no OpenGL 2.1 here";
         const std::string command = "TENVO_SCREENSHOT_CHILD=1 QT_QPA_PLATFORM=xcb /proc/" +
-                                    std::to_string(getpid()) + "/exe --gtest_filter=Screenshots.Graph3D*";
+                                    std::to_string(getpid()) + "/exe --gtest_filter=Screenshots.*";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return;
     }
@@ -117,15 +117,22 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
 
 TEST(Screenshots, HelpIndexInABrowser)
 {
+    const char* display = std::getenv("DISPLAY");
+    if (!platform::Graph3DView::OpenGLAvailable() && !std::getenv("TENVO_SCREENSHOT_CHILD") && display && *display)
+        GTEST_SKIP() << "written by the run on the X display, with the 3D graph drawn";
     QTemporaryDir folder;
     const std::string root = folder.path().toStdString() + "/";
     QTemporaryDir settings;
     platform::SetRegistryFolder(settings.path().toStdString());
     CDax3DGraph graph;
     graph.SetUpWindow(nullptr);
+    graph.SetPlotMode(true);
+    graph.ShowImage(true, false);
+    graph.SetSplitJoin("Split");
     graph.SetMode("3D Plot");
     graph.Show(true);
     graph.View()->resize(400, 320);
+    Feed(graph, 80);
     Settle(200);
     std::vector<HelpWindowSource> windows(7);
     windows[5].layout = HelpLayoutOf(graph);
