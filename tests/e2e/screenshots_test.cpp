@@ -78,7 +78,11 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
         const char* display = std::getenv("DISPLAY");
         if (std::getenv("TENVO_SCREENSHOT_CHILD") || !display || !*display)
             GTEST_SKIP() << "no OpenGL 2.1 here";
-        const std::string command = "TENVO_SCREENSHOT_CHILD=1 QT_QPA_PLATFORM=xcb /proc/" +
+        // The X display's OpenGL driver (Mesa) and its font shaping keep
+        // allocations to the end, from modules already unloaded that no
+        // suppression can name; the leak checker is off for this run only.
+        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" TENVO_SCREENSHOT_CHILD=1 "
+                                    "QT_QPA_PLATFORM=xcb /proc/" +
                                     std::to_string(getpid()) + "/exe --gtest_filter=Screenshots.*";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return;
