@@ -160,8 +160,8 @@ bool CTenvoDlg::OnInitDialog()
         CreateDeck(deck);
     InitMainMixer();
     ChooseScreenClass();
-    // Gap: the main mixer's tool tips and layout for the screen class
-    // (CDaxMainMixer::SetUpToolTipsAndLayout) are set here.
+    m_mainMixer->SetUpToolTipsAndLayout(g_smallScreen.load());
+    LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
     // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
@@ -336,6 +336,9 @@ void CTenvoDlg::CreateDeck(int deck)
     LogStartupStep("window: " + name + " play list");
     m_decks[deck]->InitDeck(deck, m_mainMixer->Handle(), m_deckInfo[deck].get(),
                             m_equalizers[deck].get(), m_playLists[deck].get());
+    // The deck's source type picks the play list's mode; file mode reads the
+    // deck's default list.
+    m_playLists[deck]->SetMode(g_deckSourceType[deck].load() == 0 ? 0 : 1);
     LogStartupStep(name + " init");
 }
 
@@ -385,15 +388,27 @@ void CTenvoDlg::ShowWindows()
         if (view && r.right > r.left && r.bottom > r.top)
             view->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     };
+    // The mixers count their rectangles with frame and caption.
+    const auto rect = [&](int dialogId) {
+        const WindowRect r = DefaultWindowRect(dialogId, 0, lowRes, screen.width, screen.height, screen.height);
+        return LayoutRect{r.left, r.top, r.right, r.bottom};
+    };
+    m_mainMixer->SetWindowRect(rect(CDaxMainMixer::kDialogId));
     m_mainMixer->Show(true);
-    place(m_mainMixer->View(), CDaxMainMixer::kDialogId, 0);
+    m_phones->SetWindowRect(rect(CDaxHeadphonesMixer::kDialogId));
+    m_mainMixer->showPhones.SetValue(true);
     m_phones->Show(true);
-    place(m_phones->View(), CDaxHeadphonesMixer::kDialogId, 0);
     for (int deck = 0; deck < 2; ++deck) {
         m_deckViews[deck].reset(m_decks[deck]->CreateView());
         place(m_deckViews[deck].get(), 131, deck);
+        m_mainMixer->SetDeckView(deck, m_deckViews[deck].get());
         m_deckViews[deck]->show();
+        m_playListViews[deck].reset(m_playLists[deck]->CreateView());
+        place(m_playListViews[deck].get(), CDaxPlayList::kDialogId, deck);
+        m_playListViews[deck]->show();
     }
+    m_mainMixer->showDeckA.SetValue(true);
+    m_mainMixer->showDeckB.SetValue(true);
     LogStartupStep("windows shown");
 }
 
@@ -506,6 +521,10 @@ void CTenvoDlg::Close()
     if (m_closed)
         return;
     m_closed = true;
+    // The default lists are written while every window is still there.
+    for (auto& list : m_playLists)
+        if (list)
+            list->SaveDefaultList();
     ShowStage("Stopping Threads.");
     // Reached from a handler inside a wait for a thread (a deck's reader
     // stop): the waiting code still runs on the windows, so they go once it
@@ -543,6 +562,8 @@ void CTenvoDlg::StopThreads()
         platform::InterlockedExchange(g_deckInfoTickRunFlag[deck], 0);
         if (UpdateDeckInfoEvent[deck])
             UpdateDeckInfoEvent[deck]->Set();
+        if (m_playLists[deck])
+            m_playLists[deck]->StopLengthThread(kThreadEndBound);
     }
 }
 
@@ -577,9 +598,12 @@ void CTenvoDlg::DestroyWindows()
     for (int deck = 0; deck < 2; ++deck) {
         m_equalizers[deck].reset();
         m_deckInfo[deck].reset();
+        m_playListViews[deck].reset();
         m_playLists[deck].reset();
     }
     for (int deck = 0; deck < 2; ++deck) {
+        if (m_mainMixer)
+            m_mainMixer->SetDeckView(deck, nullptr);
         m_deckViews[deck].reset();
         m_decks[deck].reset();
     }

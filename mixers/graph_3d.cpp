@@ -381,6 +381,17 @@ void CDax3DGraph::RepositionAll(int width, int height)
     }
 }
 
+void CDax3DGraph::Place(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (!m_view) {
+        Show(true);
+        Show(false);
+    }
+    m_view->setGeometry(x, y, width, height);
+}
+
 void CDax3DGraph::Show(bool on)
 {
     if (!m_view && on) {

@@ -64,6 +64,8 @@ public:
 
     // The window itself: created on the first show, placed by the caller.
     void Show(bool on);
+    // Moves the window (made hidden if need be) to that place and size.
+    void Place(int x, int y, int width, int height);
     QWidget* View() const { return m_view.get(); }
     // Lays the controls out on a client area of that size.
     void RepositionAll(int width, int height);

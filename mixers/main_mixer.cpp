@@ -11,6 +11,8 @@
 #include "mixers/headphones_mixer.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
+#include "ui/graph_setup.h"
+#include "ui/layout_view.h"
 
 #include <QWidget>
 
@@ -27,14 +29,17 @@ bool IsDeck(platform::WPARAM wParam) { return wParam == 0 || wParam == 1; }
 
 CDaxMainMixerControls::CDaxMainMixerControls()
 {
+    static const int kRmsIds[2][9] = {{1138, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157},
+                                      {1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 1166}};
+    static const int kBeatIds[2][12] = {{1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132, 1133, 1134, 1135, 1136},
+                                        {1137, 1139, 1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149}};
+    for (int d = 0; d < 2; ++d) {
+        for (int i = 0; i < 9; ++i)
+            rmsLights[d][i].SetId(kRmsIds[d][i]);
+        for (int i = 0; i < 12; ++i)
+            beatLights[d][i].SetId(kBeatIds[d][i]);
+    }
     ui::BuildControls(resources::DialogTemplateOf(resources::kMainMixerDialog), All());
-}
-
-std::vector<platform::Control*> CDaxMainMixerControls::All()
-{
-    return {&deckLevel[0], &deckLevel[1], &volume, &balance, &crossFader, &showDeckA, &showDeckB, &showPhones,
-            &showConfigure, &show3DGraph, &metersButton[0], &metersButton[1], &overloadLight, &graphs[0],
-            &graphs[1], &rmsText[0], &rmsText[1]};
 }
 
 CDaxMainMixer::CDaxMainMixer()
@@ -43,7 +48,7 @@ CDaxMainMixer::CDaxMainMixer()
     m_clock = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-
+    cpuUsage.SetFillVisible(true);
     for (CNiSlide& s : deckLevel) {
         s.ValueChanged.Connect([this](int pointer, double) {
             if (pointer == 1)
@@ -63,27 +68,37 @@ CDaxMainMixer::CDaxMainMixer()
         m_mainEngine->SetBalanceB(static_cast<float>(b));
     });
     crossFader.ValueChanged.Connect([this](int pointer, double) {
-        if (pointer != 1)
-            return;
-        // While the fader is dragged the refill path feeds one block at most.
-        KillTimer(1);
-        SetTimer(1, 200);
-        m_crossFaderMoving = 1;
-        ApplyCrossFader();
+        if (pointer == 1)
+            OnCrossFaderChanged();
     });
-    showPhones.ValueChanged.Connect([this](bool on) {
-        if (m_phones)
-            m_phones->Show(on);
-    });
-    show3DGraph.ValueChanged.Connect([this](bool on) {
-        if (m_graph3D)
-            m_graph3D->Show(on);
-    });
+    ConnectWindowControls();
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
     // Each handled heartbeat flips the light: it takes one off the count of
     // heartbeats waiting, blinking green while the interface keeps up and
     // red, with the count, while it falls behind.
     overloadLight.ValueChanged.Connect([this](bool) { OnOverloadLightChanged(); });
+}
+
+std::vector<platform::Control*> CDaxMainMixerControls::All()
+{
+    std::vector<platform::Control*> all = {
+        &deckLevel[0],     &balance,         &deckLevel[1],       &volume,          &crossFader,
+        &showDeckA,        &showDeckB,       &metersButton[0],    &metersButton[1], &rmsText[0],
+        &rmsText[1],       &referenceCurves[0], &referenceCurves[1], &referenceCurves[2], &curvePlot,
+        &autoPanSpeed,     &showPhones,      &splitButton,        &graphType[0],    &graphType[1],
+        &show3DGraph,      &showConfigure};
+    for (int d = 0; d < 2; ++d)
+        for (CNiButton& b : rmsLights[d])
+            all.push_back(&b);
+    for (int d = 0; d < 2; ++d)
+        for (CNiButton& b : beatLights[d])
+            all.push_back(&b);
+    for (platform::Control* c : std::initializer_list<platform::Control*>{
+             &homeButton, &endButton, &graphs[0], &graphs[1], &resolutionButton, &cpuLight, &cpuUsage,
+             &beatLight[0], &beatLight[1], &autoPan, &frameRateText[0], &frameRateText[1], &curveSelector,
+             &overloadLight})
+        all.push_back(c);
+    return all;
 }
 
 CDaxMainMixer::~CDaxMainMixer()
@@ -111,6 +126,8 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
     }
     m_driveChosen[0] = m_driveChosen[1] = -1;
     m_configure.SetUpToolTips(Handle());
+    InitWindowControls();
+    m_initialised = 1;
 }
 
 void CDaxMainMixer::SetCdDriveNames(std::vector<std::string> names)
@@ -792,6 +809,9 @@ platform::LRESULT CDaxMainMixer::OnAppTitleBars(platform::WPARAM wParam, platfor
     for (CDaxHubDeck* deck : m_decks)
         if (deck)
             deck->ShowFrames(wParam == 1);
+    // The 3D graph's frame comes with its window.
+    if (m_phones)
+        m_phones->ShowFrame(wParam == 1);
     return 0;
 }
 
@@ -872,18 +892,18 @@ void CDaxMainMixer::OnTimer(platform::UINT id)
         break;
     }
     default:
+        OnWindowTimer(id);
         break;
     }
 }
 
 void CDaxMainMixer::Show(bool on)
 {
-    if (!m_view)
-        m_view = ui::BuildView(resources::DialogTemplateOf(kDialogId), All(), -1, [this] { OnCancel(); });
-    ui::ShowView(m_view.get(), on);
+    EnsureView();
+    ui::ShowLayoutView(m_view.get(), on);
     if (on && m_focusPending) {
         m_focusPending = false;
-        ui::FocusView(m_view.get());
+        ui::FocusLayoutView(m_view.get());
     }
 }
 
@@ -907,7 +927,7 @@ void CDaxMainMixer::RequestShutdown() { platform::SendMessage(g_hRootDlg, WM_APP
 void CDaxMainMixer::TakeKeyboardFocus()
 {
     if (m_view && m_view->isVisible())
-        ui::FocusView(m_view.get());
+        ui::FocusLayoutView(m_view.get());
     else
         m_focusPending = true;
 }

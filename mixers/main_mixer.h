@@ -1,22 +1,30 @@
 #pragma once
 // The main mixer window: the main output engine, its own volume, balance,
-// deck levels and cross fader, the show buttons of the other windows, and the
-// audio hub where every deck event reaches both outputs, main first. All on
-// the user-interface thread.
+// deck levels, cross fader with its curve and auto-pan, the show buttons of
+// the other windows and their places, and the audio hub where every deck
+// event reaches both outputs, main first. It lays itself out through its
+// CDaxLayout for the large or the small screen class on every size change.
+// All on the user-interface thread.
 
 #include "engine/block.h"
 #include "engine/block_reverser.h"
+#include "engine/lfo.h"
 #include "engine/mixer_engine.h"
 #include "mixers/configure.h"
+#include "mixers/deck_graph_pair.h"
 #include "mixers/deck_link.h"
 #include "mixers/engine_output.h"
 #include "platform/controls/ni_controls.h"
+#include "platform/system/processor_load.h"
 #include "platform/window/window.h"
+#include "ui/layout.h"
+#include "ui/led_meter.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +53,24 @@ struct CDaxMainMixerControls {
     CNiButton overloadLight{1168};
     CNiGraph graphs[2] = {CNiGraph(1117), CNiGraph(1118)};
     CNiButton rmsText[2] = {CNiButton(1171), CNiButton(1172)};
+    CNiSlide curveSelector{1116};
+    CNiGraph curvePlot{1176};
+    CNiGraph referenceCurves[3] = {CNiGraph(1173), CNiGraph(1174), CNiGraph(1175)};
+    CNiButton autoPan{1057};
+    CNiSlide autoPanSpeed{1121};
+    CNiButton homeButton{1124};
+    CNiButton endButton{1103};
+    CNiButton resolutionButton{1167};
+    CNiButton graphType[2] = {CNiButton(1122), CNiButton(1123)};
+    CNiButton splitButton{1099};
+    CNiSlide cpuUsage{1181};
+    CNiButton cpuLight{1180};
+    CNiButton beatLight[2] = {CNiButton(1182), CNiButton(1183)};
+    CNiButton frameRateText[2] = {CNiButton(1184), CNiButton(1185)};
+    // Lowest level first: RMS A 1138, 1150-1157; RMS B 1158-1166; beat A
+    // 1125-1136; beat B 1137, 1139-1149.
+    CNiButton rmsLights[2][9];
+    CNiButton beatLights[2][12];
 };
 
 class CDaxMainMixer : public platform::MessageTarget, public CDaxMainMixerControls {
@@ -92,7 +118,44 @@ public:
     void OnOverloadLightChanged();
     void RequestShutdown();
     void TakeKeyboardFocus();
+
+    // Layout and tool tips for the small (1) or the large (0) screen class;
+    // then every window to its place stored for that class.
+    void SetUpToolTipsAndLayout(int small);
+    void SaveWindowLayout();
+    void ApplyWindowLayout();
+    void ResetWindowPositions() { OnResetPositionsMouseDown(platform::kMouseLeft); }
+    // Home: with the left button every shown window to its default place.
+    void OnResetPositionsMouseDown(int button);
+    void PlaceWindow(int dialogId, int deck);
+    void ToggleFullScreen();
+    void ToggleResolution();
+    void KillAllTimers();
+
+    // Keyboard and stored settings.
+    void SetDeckLevelSlide(int deck, double delta);
+    void SetVolumeSlide(double delta);
+    void SetCrossFaderSlide(double delta);
+    void SetBalanceSlide(double delta);
+    void SetCurveSelector(double value);
+    double GetDeckLevel(int deck) const;
+    void SetGraphType(int deck, const std::string& text);
+    void SetNumGraphs(int n);
+
+    // WM_SIZE with its size type.
+    void OnSize(int sizeType);
+    LayoutRect GetWindowRect() const;
+    void SetWindowRect(const LayoutRect& r);
+    // The deck windows, which the root dialog makes.
+    void SetDeckView(int deck, QWidget* view);
+
+    CDaxLayout& Layout() { return m_layout; }
+    CDaxDeckGraphPair& GraphPair() { return m_graphPair; }
+    // Where the 3D graph would be and whether it shows, until it exists.
+    LayoutRect Last3DGraphRect() const { return m_3dGraphRect; }
+    bool Is3DGraphShown() const { return m_3dGraphShown; }
     Controls& GetControls() { return *this; }
+
 
 private:
     // Both outputs, main first; the headphones one only when the headphones
@@ -166,6 +229,58 @@ private:
     platform::LRESULT OnAppToggleOverloadLed(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnAppRefreshDeckInfo(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnAppDeckActivated(platform::WPARAM wParam, platform::LPARAM lParam);
+
+    // The window's own controls (main_mixer_window.cpp) and its layout and
+    // window places (main_mixer_layout.cpp).
+    void ConnectWindowControls();
+    void InitWindowControls();
+    void MoveCrossFaderCursor();
+    void OnCrossFaderChanged();
+    void OnCurveSelectorChanged(float c);
+    void PlotCrossFaderCurve();
+    void OnAutoPan(bool on);
+    void OnWindowTimer(platform::UINT id);
+    void EnsureView();
+    CNiColor DeckColor1(int deck) const;
+    CNiColor DeckColor2(int deck) const;
+    platform::Control* ControlById(int id);
+    static std::span<const int> LayoutOrder(bool small);
+    LayoutRect DefaultRect(int dialogId, int deck) const;
+    LayoutRect CurrentRect(int dialogId, int deck) const;
+    void SetRect(int dialogId, int deck, const LayoutRect& r, bool show);
+    void PlacePhones();
+    void PlaceGraph();
+    static int PhonesOffset();
+    static int GraphOffset();
+    void OnShowPhones(bool on);
+    void OnShow3DGraph(bool on);
+    void On3DGraphTimer();
+    void SetDeckViewShown(int deck, bool on);
+    LayoutRect DeckViewRect(int deck) const;
+    void SetDeckViewRect(int deck, const LayoutRect& r, bool show);
+    // Seams: the deck's tool windows and the 3D graph window come later.
+    void SetDeckToolWindowsShown(int deck, bool on);
+    void ShowDeckToolWindows(int deck);
+    void SaveDeckToolWindows(int deck);
+    void ApplyDeckToolWindows(int deck);
+    void Place3DGraph(const LayoutRect& r, bool show);
+    void Show3DGraphWindow(bool on);
+    void Move3DGraphUp(int offset);
+
+    CDaxLayout m_layout;
+    CDaxDeckGraphPair m_graphPair;
+    CDaxLfo m_autoPan;
+    CDaxLedMeter m_rmsBars[2];
+    CDaxLedMeter m_beatBars[2];
+    platform::ProcessorLoadSampler m_cpu;
+    std::uint8_t m_layoutBusy = 0;
+    std::uint8_t m_initialised = 0;
+    int m_graphsGroup = -1;
+    int m_typeGroup = -1;
+    std::int32_t m_3dGraphNumber = 0;
+    LayoutRect m_3dGraphRect;
+    bool m_3dGraphShown = false;
+    QWidget* m_deckViews[2] = {nullptr, nullptr};
 
     CDaxConfigure m_configure;
     std::unique_ptr<CDaxMixerEngine> m_mainEngine;

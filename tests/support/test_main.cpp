@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+
+#include <stdlib.h>
 
 // Allocations that system libraries keep for the life of the process; only
 // read when the tests are built with the leak checker.
@@ -22,9 +25,18 @@ extern "C" const char* __lsan_default_suppressions()
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Each test process keeps the play lists it saves to itself: tests run in
+    // parallel, and a default list shared between them would be a race.
+    char data[] = "/tmp/tenvo-test-data.XXXXXX";
+    const bool ownData = !std::getenv("XDG_DATA_HOME") && mkdtemp(data);
+    if (ownData)
+        setenv("XDG_DATA_HOME", data, 1);
     ::testing::InitGoogleTest(&argc, argv);
     // A render that reaches code forbidden on the audio thread fails its test.
     platform::SetRealtimeViolationHandler(&platform::AbortOnRealtimeViolation);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (ownData)
+        std::filesystem::remove_all(data);
+    return result;
 }
