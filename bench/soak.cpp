@@ -7,7 +7,11 @@
 // user-interface thread busy 30 ms in every 100 ms. Prints one table row per
 // phase and figure.
 //
-//   soak [--phase-seconds=N] [--smoke]
+//   soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph]
+//
+// --phase runs that phase alone; --3d-graph shows the 3D graph window fed at
+// the graphs thread's rate while both decks play (both decks at 24 bands);
+// run it on a display with OpenGL (QT_QPA_PLATFORM=xcb) to draw the surface.
 //
 // With --smoke the exit code says whether the program's own counters held in
 // every phase (no underrun, callbacks kept coming, headphones within 0.5 %);
@@ -23,6 +27,7 @@
 #include "core/app_globals.h"
 #include "mixers/deck_link.h"
 #include "mixers/equalizer.h"
+#include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 #include "core/messages.h"
@@ -229,14 +234,20 @@ int main(int argc, char** argv)
 {
     int phaseSeconds = 600;
     bool smoke = false;
+    bool with3DGraph = false;
+    int onlyPhase = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--phase-seconds=", 0) == 0)
             phaseSeconds = std::max(5, std::atoi(a.c_str() + 16));
         else if (a == "--smoke")
             smoke = true;
+        else if (a == "--3d-graph")
+            with3DGraph = true;
+        else if (a == "--phase=idle" || a == "--phase=stress" || a == "--phase=busy")
+            onlyPhase = a == "--phase=idle" ? 0 : a == "--phase=stress" ? 1 : 2;
         else {
-            std::fprintf(stderr, "usage: soak [--phase-seconds=N] [--smoke]\n");
+            std::fprintf(stderr, "usage: soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph]\n");
             return 2;
         }
     }
@@ -379,7 +390,39 @@ int main(int argc, char** argv)
     const char* names[3] = {"idle", "stress", "busy UI"};
     std::vector<Phase> phases;
     const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    // Both decks playing: the graphs are updated after every fourth refill,
+    // about every 53 ms.
+    std::unique_ptr<CDax3DGraph> graph3D;
+    QTimer graphTicker;
+    double graphSeconds = 0.0;
+    long graphUpdates = 0;
+    if (with3DGraph) {
+        graph3D = std::make_unique<CDax3DGraph>();
+        graph3D->SetUpWindow(mixer->Handle());
+        graph3D->SetPlotMode(true);
+        graph3D->ShowImage(true, false);
+        graph3D->SetSplitJoin("Join");
+        graph3D->SetMode("3D Plot");
+        graph3D->Show(true);
+        QObject::connect(&graphTicker, &QTimer::timeout, [&] {
+            const double t0 = Seconds();
+            static int tick = 0;
+            double levels[24];
+            for (int d = 0; d < 2; ++d) {
+                for (int k = 0; k < 24; ++k)
+                    levels[k] = 140000.0 * (1.0 + std::sin(0.3 * k + 0.2 * tick + d));
+                graph3D->UpdateHistory(d, levels, 24);
+                graph3D->Redraw(d);
+            }
+            ++tick;
+            graphSeconds += Seconds() - t0;
+            ++graphUpdates;
+        });
+        graphTicker.start(53);
+    }
     for (int p = 0; p < 3; ++p) {
+        if (onlyPhase >= 0 && p != onlyPhase)
+            continue;
         Phase ph;
         ph.name = names[p];
         for (auto& l : links) {
@@ -427,6 +470,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "soak: phase %s done\n", ph.name.c_str());
     }
     ticker.stop();
+    graphTicker.stop();
+    if (graph3D)
+        std::printf("soak: 3D graph shown, %ld updates, %.3f ms each (history and redraw; the surface is drawn "
+                    "later in the loop)\n",
+                    graphUpdates, graphUpdates ? 1000.0 * graphSeconds / static_cast<double>(graphUpdates) : 0.0);
     const platform::OutputStats finalStats[2] = {stats(0), stats(1)};
     for (int d = 0; d < 2; ++d)
         deck[d]->PressNeedleButton();
@@ -450,7 +498,13 @@ int main(int argc, char** argv)
                     o == 0 ? "Main" : "Headphones", finalStats[o].driver.c_str(), finalStats[o].periodFrames,
                     finalStats[o].serverLatencyMs, platform::OutputPriorityName(finalStats[o].priority),
                     finalStats[o].realTimePriority, finalStats[o].nice, o == 0 ? "; " : "\n");
-    std::printf("| | %s | %s | %s |\n|---|---|---|---|\n", names[0], names[1], names[2]);
+    std::printf("|");
+    for (const Phase& ph : phases)
+        std::printf(" | %s", ph.name.c_str());
+    std::printf(" |\n|---|");
+    for (std::size_t i = 0; i < phases.size(); ++i)
+        std::printf("---|");
+    std::printf("\n");
     auto row = [&](const char* label, auto cell) {
         std::printf("| %s |", label);
         for (const Phase& ph : phases)

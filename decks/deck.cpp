@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "decks/deck_ids.h"
 #include "decks/deck_info.h"
+#include "decks/phase_vocoder.h"
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
 #include "engine/disc_rings.h"
@@ -46,6 +47,12 @@ CDaxDeck::~CDaxDeck()
 
 // ---------------------------------------------------------------- set-up
 
+void CDaxDeck::OnShowPhaseVocoder(bool on)
+{
+    if (m_phaseVocoder)
+        m_phaseVocoder->Show(on);
+}
+
 void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
                         CDaxDeckEqualizer* eq, CDaxPlayList* playList)
 {
@@ -56,6 +63,8 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
     deckIndex = deck;
     platform::InterlockedExchange(g_deckCdDrive[deck], -1);
     g_hDeck[deck] = Handle();
+    m_phaseVocoder = std::make_unique<CDaxPhaseVocoder>();
+    m_phaseVocoder->SetUp();
     for (auto& flag : g_forwardRingFlags[deck])
         platform::InterlockedExchange(flag, 0);
     for (auto& flag : g_reverseRingFlags[deck])

@@ -37,6 +37,7 @@
 #include <vector>
 
 class CDaxDeckInfo;
+class CDaxPhaseVocoder;
 class CDaxDeckEqualizer;
 class CDaxPlayList;
 class QWidget;
@@ -72,6 +73,10 @@ public:
     void InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInfo* info,
                   CDaxDeckEqualizer* eq, CDaxPlayList* playList);
     void Shutdown();
+    // The deck's phase vocoder window, made by InitDeck; its show button's
+    // handler shows and hides it.
+    CDaxPhaseVocoder* PhaseVocoder() const { return m_phaseVocoder.get(); }
+    void OnShowPhaseVocoder(bool on);
 
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
@@ -279,6 +284,7 @@ public:
     // 1 once the reader has been started for the current track.
     std::uint8_t loaded = 0;
 private:
+    std::unique_ptr<CDaxPhaseVocoder> m_phaseVocoder;
     // Declared before the reference to its reverse flag below.
     CDaxTurntable m_platter;
 

@@ -10,16 +10,23 @@
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
+#include "frame/about_dlg.h"
+#include "frame/help_pages.h"
+#include "frame/help_sources.h"
 #include "frame/key_commands.h"
 #include "frame/keyboard.h"
+#include "frame/splash_screen.h"
 #include "frame/startup_log.h"
 #include "frame/startup_report.h"
 #include "frame/startup_screen.h"
 #include "frame/startup_threads.h"
+#include "frame/tip_of_the_day.h"
 #include "mixers/equalizer.h"
+#include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 #include "platform/controls/button_view.h"
+#include "platform/controls/graph3d_view.h"
 #include "platform/input/keyboard_state.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/dialogs.h"
@@ -173,8 +180,10 @@ bool CTenvoDlg::OnInitDialog()
     // The system menu's "About" entry and the dialog's icon come with the
     // about box and the program's resources.
     ParkOutOfSight();
-    // Gap: the splash window (CDaxSplashScreen, bitmap 161, 5000 ms) is
-    // created here, living until start-up ends.
+    // Lives until start-up ends.
+    CDaxSplashScreen splash;
+    splash.Create(5000, CDaxSplashScreen::kBitmapId, m_widget.get());
+    LogStartupStep("splash");
     // There is no COM to initialise on this platform.
     if (!CheckPlatform()) {
         m_starting = false;
@@ -187,8 +196,7 @@ bool CTenvoDlg::OnInitDialog()
     OpenKeyboard();
     CreateMainMixer();
     CreateHeadphonesMixer();
-    // Gap: the 3D graph window (CDax3DGraph, template 129) is created here and
-    // set up on the main mixer window.
+    CreateGraph3D();
     for (int deck = 0; deck < 2; ++deck)
         CreateDeck(deck);
     InitMainMixer();
@@ -209,6 +217,7 @@ bool CTenvoDlg::OnInitDialog()
         m_playLists[0]->LoadFirst();
         m_decks[0]->LoadCurrentTrack();
     }
+    ShowTipOfTheDay();
     MarkStartupComplete();
     m_starting = false;
     return true;
@@ -335,6 +344,19 @@ void CTenvoDlg::CreateHeadphonesMixer()
     LogStartupStep("window: headphones mixer");
 }
 
+void CTenvoDlg::CreateGraph3D()
+{
+    m_graph3D = std::make_unique<CDax3DGraph>();
+    m_graph3D->SetUpWindow(m_mainMixer->Handle());
+    m_mainMixer->Set3DGraph(m_graph3D.get());
+    // Its stored state; the mode always starts as the plot.
+    CDaxSettings settings;
+    m_graph3D->ShowImage(settings.GetThreeDGraphEnabledState(), false);
+    m_graph3D->SetSplitJoin(settings.GetThreeDGraphJoinOrSplit());
+    m_graph3D->SetMode("3D Plot");
+    LogStartupStep("window: 3D graph");
+}
+
 void CTenvoDlg::CreateDeck(int deck)
 {
     UpdateDeckInfoEvent[deck] =
@@ -459,6 +481,55 @@ void CTenvoDlg::ShowWindows()
     for (int deck = 0; deck < 2; ++deck)
         RegisterKeyWindow(m_decks[deck]->Handle(), m_deckViews[deck].get(), true);
     LogStartupStep("windows shown");
+}
+
+void CTenvoDlg::ShowTipOfTheDay()
+{
+    if (!CDaxSettings().GetShowTipOfTheDay())
+        return;
+    m_tipOfTheDay = std::make_unique<CDaxTipOfTheDay>();
+    m_tipOfTheDay->SetUpWindow();
+    m_tipOfTheDay->ShowNextTip();
+    const QWidget* mixer = m_mainMixer->View();
+    const QRect r = mixer ? mixer->frameGeometry() : QRect(0, 0, 0, 0);
+    m_tipOfTheDay->ShowCentredOn(r.x(), r.y(), r.width(), r.height());
+    LogStartupStep("window: tip of the day");
+}
+
+void CTenvoDlg::OnSysCommand(unsigned id)
+{
+    if ((id & 0xFFF0) == CAboutDlg::kSystemMenuCommand)
+        CAboutDlg().DoModal();
+}
+
+void CTenvoDlg::GenerateHelpPages(int value)
+{
+    if (value == 0)
+        return;
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.fileName = "index.htm";
+    request.filter = "All Files (*.*)|*.*|";
+    request.flags = platform::OFN_OVERWRITEPROMPT | platform::OFN_PATHMUSTEXIST;
+    const std::vector<std::string> chosen = platform::FileDialog(Handle(), request);
+    if (chosen.empty() || chosen.front().empty())
+        return;
+    const auto grab = [](QWidget* view) {
+        return std::function<bool(const std::string&)>([view](const std::string& png) {
+            return view && platform::Graph3DView::Grab(view).save(QString::fromStdString(png), "PNG");
+        });
+    };
+    // In the pages' order: deck, equalizer, play list, main mixer,
+    // headphones mixer, 3D graph, configuration window.
+    std::vector<HelpWindowSource> windows(7);
+    windows[0].saveScreenshot = grab(m_deckViews[0].get());
+    windows[3].saveScreenshot = grab(m_mainMixer ? m_mainMixer->View() : nullptr);
+    windows[4].saveScreenshot = grab(m_phones ? m_phones->View() : nullptr);
+    if (m_graph3D) {
+        windows[5].layout = HelpLayoutOf(*m_graph3D);
+        windows[5].saveScreenshot = grab(m_graph3D->View());
+    }
+    WriteHelpPageSet(HelpFolderOf(chosen.front()), windows);
 }
 
 void CTenvoDlg::MarkStartupComplete()
@@ -813,8 +884,11 @@ void CTenvoDlg::DestroyDeckWindows()
 
 void CTenvoDlg::DestroyMixers()
 {
-    // The 3D graph window goes here, before the mixers.
     m_keyTargets.Clear();
+    m_tipOfTheDay.reset();
+    if (m_mainMixer)
+        m_mainMixer->Set3DGraph(nullptr);
+    m_graph3D.reset();
     platform::KeyboardState& keyboard = platform::KeyboardState::Instance();
     if (m_phones)
         keyboard.UnregisterWindow(m_phones->Handle());

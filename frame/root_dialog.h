@@ -16,12 +16,14 @@
 #include <memory>
 #include <string>
 
+class CDax3DGraph;
 class CDaxDeck;
 class CDaxDeckInfo;
 class CDaxEqualizer;
 class CDaxHeadphonesMixer;
 class CDaxMainMixer;
 class CDaxPlayList;
+class CDaxTipOfTheDay;
 class QEventLoop;
 class QWidget;
 class RootDialogWidget;
@@ -67,6 +69,11 @@ public:
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
 
+    // The system menu's commands: 0x10 opens the about box.
+    void OnSysCommand(unsigned id);
+    // Writes the help pages into a folder the user picks; 0 does nothing.
+    void GenerateHelpPages(int value);
+
     void CreateSharedEvents();
     // The sound layer is recent enough (the DirectX generation check).
     static bool CheckDirectXVersion();
@@ -95,6 +102,8 @@ public:
     CDaxHeadphonesMixer* HeadphonesMixer() const { return m_phones.get(); }
     CDaxDeck* Deck(int deck) const { return m_decks[deck].get(); }
     CDaxDeckInfo* DeckInfo(int deck) const { return m_deckInfo[deck].get(); }
+    CDax3DGraph* Graph3D() const { return m_graph3D.get(); }
+    CDaxTipOfTheDay* TipOfTheDay() const { return m_tipOfTheDay.get(); }
 
 private:
     // Start-up steps, in order.
@@ -105,12 +114,14 @@ private:
     void OpenKeyboard();
     void CreateMainMixer();
     void CreateHeadphonesMixer();
+    void CreateGraph3D();
     void CreateDeck(int deck);
     void InitMainMixer();
     void ChooseScreenClass();
     void GiveDeckColours();
     void StartPacingThreads();
     void ShowWindows();
+    void ShowTipOfTheDay();
     void MarkStartupComplete();
 
     // Shutdown's parts.
@@ -140,6 +151,8 @@ private:
     // through the main mixer.
     std::unique_ptr<CDaxMainMixer> m_mainMixer;
     std::unique_ptr<CDaxHeadphonesMixer> m_phones;
+    std::unique_ptr<CDax3DGraph> m_graph3D;
+    std::unique_ptr<CDaxTipOfTheDay> m_tipOfTheDay;
     std::unique_ptr<CDaxDeck> m_decks[2];
     std::unique_ptr<CDaxDeckInfo> m_deckInfo[2];
     std::unique_ptr<CDaxEqualizer> m_equalizers[2];

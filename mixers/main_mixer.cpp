@@ -7,6 +7,7 @@
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
+#include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"

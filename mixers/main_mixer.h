@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CDax3DGraph;
 class CDaxDeck;
 class CDaxHeadphonesMixer;
 class QWidget;
@@ -85,6 +86,8 @@ public:
     // Makes the main engine and the configuration window, keeps the decks
     // and the headphones mixer (any may be null) and registers g_hMainMixer.
     void Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* phones);
+    // The 3D graph window its show button shows and hides (null: none).
+    void Set3DGraph(CDax3DGraph* graph) { m_graph3D = graph; }
 
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
     void OnTimer(platform::UINT id) override;
@@ -284,6 +287,7 @@ private:
     CDaxEngineOutput m_mainEngineOutput{nullptr};
     CDaxHubOutput* m_main = &m_mainEngineOutput;
     CDaxHeadphonesMixer* m_phones = nullptr;
+    CDax3DGraph* m_graph3D = nullptr;
     CDaxDeck* m_deckWindows[2] = {nullptr, nullptr};
     std::unique_ptr<CDaxDeckLink> m_deckLinks[2];
     CDaxHubDeck* m_decks[2] = {nullptr, nullptr};

@@ -4,6 +4,8 @@
 
 #include "mixers/main_mixer.h"
 
+#include "mixers/graph_3d.h"
+
 #include "core/app_globals.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -365,14 +367,24 @@ void CDaxMainMixer::ApplyDeckToolWindows(int) {}
 void CDaxMainMixer::Place3DGraph(const LayoutRect& r, bool show)
 {
     m_3dGraphRect = r;
+    if (m_graph3D)
+        m_graph3D->Place(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (show)
         Show3DGraphWindow(true);
 }
 
-void CDaxMainMixer::Show3DGraphWindow(bool on) { m_3dGraphShown = on; }
+void CDaxMainMixer::Show3DGraphWindow(bool on)
+{
+    m_3dGraphShown = on;
+    if (m_graph3D)
+        m_graph3D->Show(on);
+}
 
 void CDaxMainMixer::Move3DGraphUp(int offset)
 {
     m_3dGraphRect.top -= offset;
     m_3dGraphRect.bottom -= offset;
+    if (m_graph3D)
+        m_graph3D->Place(m_3dGraphRect.left, m_3dGraphRect.top, m_3dGraphRect.right - m_3dGraphRect.left,
+                         m_3dGraphRect.bottom - m_3dGraphRect.top);
 }

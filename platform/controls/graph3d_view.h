@@ -4,6 +4,7 @@
 #include "platform/controls/graph3d_control.h"
 #include "platform/controls/view_support.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace QtDataVisualization {
@@ -17,6 +18,15 @@ class Graph3DView : public QWidget {
 public:
     Graph3DView(Graph3DControl& model, QWidget* parent);
     ~Graph3DView() override;
+
+    // The height a surface point is drawn at: non-finite levels at the floor.
+    static double HeightForDrawing(double height, double floor);
+    // Whether surfaces can be drawn here (OpenGL 2.1); without it the view
+    // shows a note instead.
+    static bool OpenGLAvailable();
+    // A picture of a window with its surfaces drawn in.
+    static QImage Grab(QWidget* window);
+    QImage Render() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

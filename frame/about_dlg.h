@@ -1,0 +1,16 @@
+#pragma once
+// CAboutDlg: the about box of the root dialog's system menu.
+
+class QDialog;
+
+class CAboutDlg {
+public:
+    static constexpr int kDialogId = 100;
+    static constexpr unsigned kSystemMenuCommand = 0x10;
+    static constexpr const char* kMenuText = "&AboutTenvo ...";
+
+    // Runs the box modally until OK; returns its result.
+    int DoModal();
+    // The box, built for showing (tests look at it before running it).
+    static QDialog* Create();
+};

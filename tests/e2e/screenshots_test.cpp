@@ -1,0 +1,161 @@
+// Pictures of the 3D graph (averaged, side by side, and the 3D sound pad) and
+// of the help index, saved under test-output/screenshots for people to look
+// at. The surface needs OpenGL 2.1 (Xvfb's software renderer gives it).
+
+#include "frame/help_pages.h"
+#include "frame/help_sources.h"
+#include "mixers/graph_3d.h"
+#include "platform/controls/graph3d_view.h"
+#include "platform/registry/registry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path OutputFolder()
+{
+    const fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output" / "screenshots";
+    fs::create_directories(folder);
+    return folder;
+}
+
+void Settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Number of distinct colours, a rough measure of something drawn.
+int Colours(const QImage& image)
+{
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+void Feed(CDax3DGraph& graph, int updates)
+{
+    std::vector<double> levels(24);
+    for (int t = 0; t < updates; ++t)
+        for (int deck = 0; deck < 2; ++deck) {
+            const int bands = deck == 0 ? 24 : 12;
+            for (int k = 0; k < bands; ++k)
+                levels[static_cast<std::size_t>(k)] =
+                    280000.0 * (0.5 + 0.4 * std::sin(0.35 * k + 0.15 * t + 2.0 * deck)) * std::exp(-0.04 * k);
+            graph.UpdateHistory(deck, levels.data(), bands);
+            graph.Redraw(deck);
+        }
+}
+
+} // namespace
+
+TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
+{
+    if (!platform::Graph3DView::OpenGLAvailable()) {
+        // The tests' own display has no OpenGL; the X display has, so this
+        // test runs again there, as a child.
+        const char* display = std::getenv("DISPLAY");
+        if (std::getenv("TENVO_SCREENSHOT_CHILD") || !display || !*display)
+            GTEST_SKIP() << "no OpenGL 2.1 here";
+        // The X display's OpenGL driver (Mesa) and its font shaping keep
+        // allocations to the end, from modules already unloaded that no
+        // suppression can name; the leak checker is off for this run only.
+        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" TENVO_SCREENSHOT_CHILD=1 "
+                                    "QT_QPA_PLATFORM=xcb /proc/" +
+                                    std::to_string(getpid()) + "/exe --gtest_filter=Screenshots.*";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return;
+    }
+    QTemporaryDir settings;
+    platform::SetRegistryFolder(settings.path().toStdString());
+    CDax3DGraph graph;
+    graph.SetUpWindow(nullptr);
+    graph.SetPlotMode(true);
+    graph.ShowImage(true, false);
+    graph.SetMode("3D Plot");
+    graph.Show(true);
+    graph.View()->resize(520, 420);
+    for (const char* mode : {"Split", "Join"}) {
+        graph.SetSplitJoin(mode);
+        Feed(graph, 80);
+        Settle(400);
+        const QImage picture = platform::Graph3DView::Grab(graph.View());
+        const std::string name = std::string("3d_graph_") + (mode == std::string("Split") ? "averaged" : "side_by_side");
+        EXPECT_TRUE(picture.save(QString::fromStdString((OutputFolder() / (name + ".png")).string())));
+        EXPECT_GT(Colours(picture), 50) << name;
+    }
+    graph.SetControllerForTest([](int& x, int& y) {
+        x = 400;
+        y = -600;
+        return true;
+    });
+    graph.SetMode("3D Sound");
+    graph.OnTimer(CDax3DGraph::kPadTimer);
+    Settle(200);
+    EXPECT_TRUE(platform::Graph3DView::Grab(graph.View())
+                    .save(QString::fromStdString((OutputFolder() / "3d_graph_sound_pad.png").string())));
+    graph.Show(false);
+    platform::SetRegistryFolder("");
+}
+
+TEST(Screenshots, HelpIndexInABrowser)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!platform::Graph3DView::OpenGLAvailable() && !std::getenv("TENVO_SCREENSHOT_CHILD") && display && *display)
+        GTEST_SKIP() << "written by the run on the X display, with the 3D graph drawn";
+    QTemporaryDir folder;
+    const std::string root = folder.path().toStdString() + "/";
+    QTemporaryDir settings;
+    platform::SetRegistryFolder(settings.path().toStdString());
+    CDax3DGraph graph;
+    graph.SetUpWindow(nullptr);
+    graph.SetPlotMode(true);
+    graph.ShowImage(true, false);
+    graph.SetSplitJoin("Split");
+    graph.SetMode("3D Plot");
+    graph.Show(true);
+    graph.View()->resize(400, 320);
+    Feed(graph, 80);
+    Settle(200);
+    std::vector<HelpWindowSource> windows(7);
+    windows[5].layout = HelpLayoutOf(graph);
+    windows[5].saveScreenshot = [&](const std::string& png) {
+        return platform::Graph3DView::Grab(graph.View()).save(QString::fromStdString(png), "PNG");
+    };
+    WriteHelpPageSet(root, windows);
+    platform::SetRegistryFolder("");
+
+    QTextBrowser browser;
+    browser.resize(700, 600);
+    browser.setSearchPaths({folder.path()});
+    browser.setSource(QUrl::fromLocalFile(folder.path() + "/index.htm"));
+    browser.show();
+    Settle(200);
+    EXPECT_NE(browser.toPlainText().indexOf("Table Of Contents:"), -1);
+    EXPECT_TRUE(browser.grab().save(QString::fromStdString((OutputFolder() / "help_index.png").string())));
+    browser.setSource(QUrl::fromLocalFile(folder.path() + "/3d_graph.htm"));
+    Settle(200);
+    EXPECT_NE(browser.toPlainText().indexOf("Plots the spectrum in 3 Dimensions."), -1);
+    EXPECT_TRUE(browser.grab().save(QString::fromStdString((OutputFolder() / "help_3d_graph.png").string())));
+}

@@ -1,0 +1,177 @@
+// The start-up's splash, 3D graph and tip of the day, the system menu's about
+// box and the help pages written from the live windows.
+
+#include "core/settings.h"
+#include "decks/deck.h"
+#include "decks/phase_vocoder.h"
+#include "frame/root_dialog.h"
+#include "frame/startup_log.h"
+#include "frame/tip_of_the_day.h"
+#include "mixers/graph_3d.h"
+#include "mixers/main_mixer.h"
+#include "platform/registry/registry.h"
+#include "platform/system/platform_facts.h"
+#include "platform/window/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class StartupExtrasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsFolder.isValid());
+        platform::SetRegistryFolder(settingsFolder.path().toStdString());
+        platform::PlatformFacts facts;
+        facts.soundLayerMajor = 2;
+        facts.soundLayerMinor = 26;
+        facts.soundLayerSufficient = true;
+        platform::InjectPlatformFacts(facts);
+        SetStartupStepLog([this](const std::string& step) {
+            log.push_back(step);
+            // Whether the splash is up at each step.
+            splashUp.push_back(SplashVisible());
+        });
+    }
+    void TearDown() override
+    {
+        SetStartupStepLog({});
+        platform::InjectPlatformFacts(std::nullopt);
+        platform::SetRegistryFolder("");
+    }
+    static bool SplashVisible()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "splash" && w->isVisible())
+                return true;
+        return false;
+    }
+    std::ptrdiff_t IndexOf(const std::string& step) const
+    {
+        auto it = std::find(log.begin(), log.end(), step);
+        return it == log.end() ? -1 : it - log.begin();
+    }
+
+    QTemporaryDir settingsFolder;
+    platform::ScriptedDialogs dialogs;
+    std::vector<std::string> log;
+    std::vector<bool> splashUp;
+};
+
+} // namespace
+
+TEST_F(StartupExtrasTest, SplashCoversStartUpAndIsGoneBeforeTheFirstWindowIsUsed)
+{
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    const auto splash = IndexOf("splash");
+    ASSERT_GE(splash, 0);
+    EXPECT_LT(splash, IndexOf("window: main mixer"));
+    EXPECT_TRUE(splashUp[static_cast<std::size_t>(IndexOf("windows shown"))]);
+    // Start-up has returned: the splash went with it.
+    EXPECT_FALSE(SplashVisible());
+
+    // The 3D graph comes after the headphones mixer and before deck A, hidden
+    // in "3D Plot" with its stored state.
+    EXPECT_GT(IndexOf("window: 3D graph"), IndexOf("window: headphones mixer"));
+    EXPECT_LT(IndexOf("window: 3D graph"), IndexOf("window: deck A"));
+    ASSERT_NE(dialog.Graph3D(), nullptr);
+    EXPECT_EQ(dialog.Graph3D()->Owner(), dialog.MainMixer()->Handle());
+    EXPECT_EQ(dialog.Graph3D()->mode.Caption(), "3D Plot");
+    EXPECT_EQ(dialog.Graph3D()->splitJoin.Caption(), "Split");
+    // The main mixer shows and places it; shown or not, it is a window of
+    // its own.
+    if (QWidget* view = dialog.Graph3D()->View()) {
+        EXPECT_TRUE(view->isWindow());
+    }
+
+    // Each deck made its phase vocoder window, set up and hidden.
+    for (int deck = 0; deck < 2; ++deck) {
+        CDaxPhaseVocoder* pv = dialog.Deck(deck)->PhaseVocoder();
+        ASSERT_NE(pv, nullptr);
+        EXPECT_EQ(pv->Graph(1070).PlotCount(), CDaxPhaseVocoder::kOverlapPlots);
+        EXPECT_FALSE(pv->IsShown());
+        dialog.Deck(deck)->OnShowPhaseVocoder(true);
+        EXPECT_TRUE(pv->IsShown());
+        dialog.Deck(deck)->OnShowPhaseVocoder(false);
+        EXPECT_FALSE(pv->IsShown());
+    }
+}
+
+TEST_F(StartupExtrasTest, TipOfTheDayOpensAfterTheWindowsOnlyWhenSwitchedOn)
+{
+    {
+        CTenvoDlg dialog;
+        ASSERT_TRUE(dialog.OnInitDialog());
+        ASSERT_NE(dialog.TipOfTheDay(), nullptr);
+        EXPECT_GT(IndexOf("window: tip of the day"), IndexOf("windows shown"));
+        EXPECT_LT(IndexOf("window: tip of the day"), IndexOf("startup complete"));
+        EXPECT_EQ(dialog.TipOfTheDay()->TipText(), CDaxTipOfTheDay::kTips[0]);
+        EXPECT_TRUE(dialog.TipOfTheDay()->View()->isVisible());
+        const QRect mixer = dialog.MainMixer()->View()->frameGeometry();
+        EXPECT_NEAR(dialog.TipOfTheDay()->View()->geometry().center().x(), mixer.center().x(), 2);
+        dialog.TipOfTheDay()->OnShowAtStartupClicked(false);
+    }
+    log.clear();
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_EQ(dialog.TipOfTheDay(), nullptr);
+    EXPECT_EQ(IndexOf("window: tip of the day"), -1);
+    EXPECT_EQ(CDaxSettings().GetTipOfTheDayIndex(), 1);
+}
+
+TEST_F(StartupExtrasTest, SystemMenuAboutCommandRunsTheAboutBox)
+{
+    CDaxSettings().SetShowTipOfTheDay(false);
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            box->accept();
+        }
+    });
+    dialog.OnSysCommand(0x10);
+    EXPECT_EQ(title, "About Tenvo");
+}
+
+TEST_F(StartupExtrasTest, HelpPagesGoIntoTheChosenFolderWithTheWindowsPictures)
+{
+    CDaxSettings().SetShowTipOfTheDay(false);
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.GenerateHelpPages(0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    dialogs.fileAnswers.push_back({});  // cancelled
+    dialog.GenerateHelpPages(1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].file.fileName, "index.htm");
+    EXPECT_TRUE(dialogs.shown[0].file.save);
+
+    QTemporaryDir out;
+    const std::string folder = out.path().toStdString();
+    dialogs.fileAnswers.push_back({folder + "/anything.txt"});
+    dialog.MainMixer()->show3DGraph.SetValue(true);
+    dialog.GenerateHelpPages(1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/anything.txt")));
+    for (const char* page : {"getting_started.htm", "index.htm", "overview.htm", "keyboard_map.htm", "deck.htm",
+                             "equalizer.htm", "play_list.htm", "main_mixer.htm", "phones_mixer.htm", "3d_graph.htm",
+                             "configuration_window.htm"})
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/" + page))) << page;
+    for (const char* image : {"deck.png", "main_mixer.png", "phones_mixer.png", "3d_graph.png"})
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/images/" + image))) << image;
+}
