@@ -254,7 +254,6 @@ public:
     void SetPhaseVocoderWindow(CDaxToolWindow* window) { m_phaseVocoderWindow = window; }
     void OnShowToolWindow(int w, bool on);
     void OnShowToolWindowMouseUp(int w, int button);
-    void OnShowPhaseVocoder(bool on);
     void ShowChildWindows();
     void SetDeckInfoShown(bool on);
     void SetEqualizerShown(bool on);

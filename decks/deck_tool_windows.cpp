@@ -121,12 +121,6 @@ bool CDaxDeck::IsDeckInfoShown() const { return m_controls->showDeckInfo.Value()
 bool CDaxDeck::IsEqualizerShown() const { return m_controls->showEqualizer.Value(); }
 bool CDaxDeck::IsPlayListShown() const { return m_controls->showPlayList.Value(); }
 
-void CDaxDeck::OnShowPhaseVocoder(bool on)
-{
-    if (m_phaseVocoderWindow)
-        m_phaseVocoderWindow->ShowToolWindow(on);
-}
-
 void CDaxDeck::SetModeButtonEnabled(bool on)
 {
     CNiButton& mode = m_controls->modeButton;
