@@ -221,13 +221,22 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     ASSERT_GT(g.width, 100) << program.X("getwindowname " + deckA) << program.X("getwindowgeometry " + deckA);
     EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen.png"));
 
-    // The output device, as a user chooses it: the main mixer's configuration
-    // button (the fourth button of its column), then "Main" in the
+    // The output device, as a user chooses it: the main mixer's "Options"
+    // button (the top of the button group at its lower right in the large
+    // layout: x 0.9..1, y 0.71..1, three high), then "Main" in the
     // configuration window's first chooser.
     const std::string mainMixer = program.Window("Main Mixer");
     ASSERT_FALSE(mainMixer.empty());
+    // The tip of the day greets the user over the main mixer: closed first.
+    const std::string tip = program.Window("Tip Of The Day", 3s);
+    if (!tip.empty()) {
+        program.X("windowfocus --sync " + tip + " key Escape");
+        for (int i = 0; i < 30 && !program.Window("Tip Of The Day", 100ms).empty(); ++i)
+            std::this_thread::sleep_for(100ms);
+    }
     const Program::Geometry m = program.GeometryOf(mainMixer);
-    const std::string configureAt = std::to_string(m.x + m.width / 2) + " " + std::to_string(m.y + m.height * 274 / 402);
+    const std::string configureAt = std::to_string(m.x + m.width * 95 / 100) + " " +
+                                    std::to_string(m.y + m.height * (71 * 6 + 29) / 600);
     program.X("mousemove --sync " + configureAt + " click 1");
     const std::string configure = program.Window("Tenvo Configuration", 5s);
     ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
@@ -240,10 +249,13 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     program.X("mousemove --sync " + configureAt + " click 1");
     std::this_thread::sleep_for(500ms);
 
-    // The main mixer's first three slides (the deck A and B levels and the
-    // volume) are at their minimum until stored settings exist: up to the top.
-    for (int row : {17, 49, 81})
-        program.X("mousemove --sync " + std::to_string(m.x + 182) + " " + std::to_string(m.y + row) + " click 1");
+    // The deck A level, the main volume and the deck B level (the upright
+    // slides at x 0..0.1, 0.1..0.2 and 0.2..0.3 from y 0.21) are at their
+    // minimum until stored settings exist: a click at the top takes each up.
+    for (int tenth : {0, 1, 2})
+        program.X("mousemove --sync " + std::to_string(m.x + m.width * (tenth * 10 + 5) / 100) + " " +
+                  std::to_string(m.y + m.height * 21 / 100 + 2) + " click 1");
+    EXPECT_TRUE(program.Screenshot(m, OutputFolder() / "main-mixer-set-up-for-the-deck.png"));
 
     // Eject: the open-files dialog comes after its delay; the path is typed in.
     const auto [ejectX, ejectY] = Centre(g, 46);
