@@ -239,14 +239,23 @@ protected:
             EXPECT_TRUE(Screenshot(OutputFolder() / "startup.png")) << "no screenshot tool worked";
         }
 
+        // A close request through the window: Escape on the root dialog,
+        // once it is on the display (on a busy machine it may map a little
+        // after start-up reports itself complete).
+        std::string window;
+        if (signal == 0) {
+            // Other tests may run the program on the same display at the same time.
+            const auto until = Clock::now() + 5s;
+            do {
+                window = RunCommand("xdotool search --onlyvisible --pid " + std::to_string(program.pid) +
+                                    " --name '^Tenvo 1.2$' 2>/dev/null | head -n1");
+                if (window.empty())
+                    std::this_thread::sleep_for(50ms);
+            } while (window.empty() && Clock::now() < until);
+            EXPECT_FALSE(window.empty()) << label;
+        }
         const auto closeAt = Clock::now();
         if (signal == 0) {
-            // A close request through the window: Escape on the root dialog.
-            // Other tests may run the program on the same display at the same time.
-            const std::string window = RunCommand("xdotool search --onlyvisible --pid " +
-                                                  std::to_string(program.pid) +
-                                                  " --name '^Tenvo 1.2$' 2>/dev/null | head -n1");
-            EXPECT_FALSE(window.empty()) << label;
             // Focus it and type the key, as a user would.
             const std::string id = window.substr(0, window.find('\n'));
             std::system(("xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1").c_str());
