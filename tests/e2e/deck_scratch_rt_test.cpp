@@ -333,9 +333,20 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     }
     EXPECT_GE(reversedMatches, 4);
     EXPECT_LT(worstForward, 0.5);
-    std::vector<double> after(s.begin() + releaseFrame + kRecordRate, s.begin() + releaseFrame + kRecordRate + kPiece);
-    EXPECT_GT(BestMatch(reference, 0, static_cast<long>(reference.size()), after, &where), 0.9)
-        << "the deck does not play on forwards after the release";
+    // Played on forwards after the release: most stretches from 0.5 s to
+    // 1.5 s after it are stretches of the source (the server's late periods
+    // may cut one, as above).
+    int forwardMatches = 0, afterPieces = 0;
+    for (int k = 0; k < 5; ++k) {
+        const long at = releaseFrame + kRecordRate / 2 + k * kRecordRate / 4;
+        if (at + kPiece > static_cast<long>(s.size()))
+            break;
+        ++afterPieces;
+        std::vector<double> after(s.begin() + at, s.begin() + at + kPiece);
+        forwardMatches += BestMatch(reference, 0, static_cast<long>(reference.size()), after, &where) > 0.9 ? 1 : 0;
+    }
+    EXPECT_GE(afterPieces, 3);
+    EXPECT_GE(forwardMatches, 3) << "the deck does not play on forwards after the release";
 }
 
 // The deck window on a small screen, for the record.
