@@ -314,8 +314,11 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     ASSERT_GT(first, dropFrame - kRecordRate / 10) << "sound before the needle drop";
     ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRecordRate);
     // Stretches inside the backward drag, run backwards, are stretches of the
-    // source; run forwards they are not. The server's late periods (taken out
-    // of the recording) may cut a stretch, so most of them, not all, must match.
+    // source; run forwards they are not. The mouse moves in steps, so the
+    // reversed play runs at a speed that wobbles around the drag's and matches
+    // the source near 0.9, where noise against unrelated noise gives about
+    // 0.15: 0.7 tells the two apart. The server's late periods (taken out of
+    // the recording) may cut a stretch, so most of them, not all, must match.
     constexpr long kPiece = 1024;
     long where = 0;
     int reversedMatches = 0;
@@ -328,7 +331,7 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
         const double asForward = BestMatch(reference, 0, static_cast<long>(reference.size()), piece, &where);
         std::printf("whole program, backward drag at %d0%%: %.3f against the reversed source, %.3f against the source\n",
                     k + 1, asReversed, asForward);
-        reversedMatches += asReversed > 0.9 ? 1 : 0;
+        reversedMatches += asReversed > 0.7 ? 1 : 0;
         worstForward = std::max(worstForward, asForward);
     }
     EXPECT_GE(reversedMatches, 4);

@@ -391,22 +391,41 @@ TEST_F(DeckWholePath, BackwardDragIsHeardReversedAndPlayGoesOnAfterRelease)
     const std::vector<double> s = mainRec->Channel(0, &gaps);
     if (gaps > 0)
         std::printf("main: the sound server ran late %d times (its silence taken out)\n", gaps);
-    ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRate);
-    // A stretch well inside the backward drag, run backwards, is a stretch of the source.
+    ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRate * 3 / 2);
+    // Stretches inside the backward drag, run backwards, are stretches of the
+    // source; run forwards they are not. The drag moves in 20 ms steps, so the
+    // reversed play's speed wobbles and matches near 0.9, where noise against
+    // unrelated noise gives about 0.15: 0.7 tells them apart. A late period of
+    // the server (taken out of the recording) may cut one stretch, so most of
+    // them, not all, must match.
     constexpr long kPiece = 1024;
-    const long mid = (touchFrame + releaseFrame) / 2;
-    std::vector<double> piece(s.begin() + mid, s.begin() + mid + kPiece);
-    std::vector<double> backwards(piece.rbegin(), piece.rend());
     long where = 0;
-    const double asReversed = BestMatch(reference, 0, static_cast<long>(reference.size()), backwards, &where);
-    const double asForward = BestMatch(reference, 0, static_cast<long>(reference.size()), piece, &where);
-    std::printf("backward drag: %.3f against the reversed source, %.3f against the source\n", asReversed, asForward);
-    EXPECT_GT(asReversed, 0.9);
-    EXPECT_LT(asForward, 0.5);
-    // After the release the deck plays the source forwards again.
-    std::vector<double> after(s.begin() + releaseFrame + kRate / 2, s.begin() + releaseFrame + kRate / 2 + kPiece);
-    const double forwardAgain = BestMatch(reference, 0, static_cast<long>(reference.size()), after, &where);
-    EXPECT_GT(forwardAgain, 0.9);
+    int reversedMatches = 0;
+    double worstForward = 0.0;
+    for (int k = 2; k <= 8; ++k) {
+        const long at = touchFrame + (releaseFrame - touchFrame) * k / 10;
+        std::vector<double> piece(s.begin() + at, s.begin() + at + kPiece);
+        std::vector<double> backwards(piece.rbegin(), piece.rend());
+        const double asReversed = BestMatch(reference, 0, static_cast<long>(reference.size()), backwards, &where);
+        const double asForward = BestMatch(reference, 0, static_cast<long>(reference.size()), piece, &where);
+        std::printf("backward drag at %d0%%: %.3f against the reversed source, %.3f against the source\n", k,
+                    asReversed, asForward);
+        reversedMatches += asReversed > 0.7 ? 1 : 0;
+        worstForward = std::max(worstForward, asForward);
+    }
+    EXPECT_GE(reversedMatches, 4);
+    EXPECT_LT(worstForward, 0.5);
+    // From 0.5 s after the release the deck plays the source forwards again
+    // at its own speed: most stretches match it closely.
+    int forwardMatches = 0;
+    for (int k = 0; k < 5; ++k) {
+        const long at = releaseFrame + kRate / 2 + k * kRate / 5;
+        std::vector<double> after(s.begin() + at, s.begin() + at + kPiece);
+        const double forwardAgain = BestMatch(reference, 0, static_cast<long>(reference.size()), after, &where);
+        std::printf("after the release, +%.1f s: %.3f against the source\n", 0.5 + k * 0.2, forwardAgain);
+        forwardMatches += forwardAgain > 0.9 ? 1 : 0;
+    }
+    EXPECT_GE(forwardMatches, 3) << "the deck does not play on forwards after the release";
 }
 
 } // namespace
