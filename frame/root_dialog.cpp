@@ -405,6 +405,7 @@ void CTenvoDlg::InitMainMixer()
         keys.decks[deck] = m_decks[deck].get();
         keys.equalizers[deck] = m_equalizers[deck].get();
     }
+    keys.root = this;
     m_keyTargets.SetWindows(keys);
     // No output device is open yet: the stored device choices open them.
     m_mainMixer->Init(m_decks[0].get(), m_decks[1].get(), m_phones.get());

@@ -2,6 +2,7 @@
 
 #include "decks/deck.h"
 #include "engine/level_math.h"
+#include "frame/root_dialog.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
@@ -85,14 +86,14 @@ void CTenvoWindowKeyTargets::SetPositionFraction(int deck, double fraction)
 
 void CTenvoWindowKeyTargets::ResetWindowPositions()
 {
-    // Seam: CDaxMainMixer::ResetWindowPositions comes with the main mixer's
-    // stored and default window places; until then Home does nothing.
+    if (m_w.mainMixer)
+        m_w.mainMixer->ResetWindowPositions();
 }
 
 void CTenvoWindowKeyTargets::ToggleFullScreen()
 {
-    // Seam: CDaxMainMixer::ToggleFullScreen comes with the main mixer's End
-    // button; until then End does nothing.
+    if (m_w.mainMixer)
+        m_w.mainMixer->ToggleFullScreen();
 }
 
 void CTenvoWindowKeyTargets::PressEject(int deck)
@@ -145,8 +146,8 @@ void CTenvoWindowKeyTargets::PressRewind(int deck)
 
 void CTenvoWindowKeyTargets::GenerateHelpPages()
 {
-    // Seam: CTenvoDlg::GenerateHelpPages (1) comes with the help pages;
-    // until then Ctrl+Shift+F5 does nothing.
+    if (m_w.root)
+        m_w.root->GenerateHelpPages(1);
 }
 
 void CTenvoWindowKeyTargets::ResetSpindle(int deck)

@@ -9,6 +9,7 @@ class CDaxDeck;
 class CDaxEqualizer;
 class CDaxHeadphonesMixer;
 class CDaxMainMixer;
+class CTenvoDlg;
 
 class CTenvoWindowKeyTargets : public CTenvoKeyTargets {
 public:
@@ -17,6 +18,7 @@ public:
         CDaxHeadphonesMixer* phones = nullptr;
         CDaxDeck* decks[2] = {nullptr, nullptr};
         CDaxEqualizer* equalizers[2] = {nullptr, nullptr};
+        CTenvoDlg* root = nullptr;
     };
     // Any window may be missing: its keys then do nothing.
     void SetWindows(const Windows& windows) { m_w = windows; }

@@ -9,6 +9,7 @@
 #include "frame/tip_of_the_day.h"
 #include "mixers/graph_3d.h"
 #include "mixers/main_mixer.h"
+#include "platform/input/keyboard_state.h"
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -174,4 +176,55 @@ TEST_F(StartupExtrasTest, HelpPagesGoIntoTheChosenFolderWithTheWindowsPictures)
         EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/" + page))) << page;
     for (const char* image : {"deck.png", "main_mixer.png", "phones_mixer.png", "3d_graph.png"})
         EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/images/" + image))) << image;
+}
+
+// Home, End and Ctrl+Shift+F5 typed in a window that forwards its keys reach
+// the main mixer's and the root dialog's own operations.
+TEST_F(StartupExtrasTest, HomeEndAndHelpKeysRunTheirWindowOperations)
+{
+    CDaxSettings().SetShowTipOfTheDay(false);
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    QWidget* view = dialog.MainMixer()->View();
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(view);
+    platform::KeyboardState::Instance().RefreshActive();
+    const auto key = [view](QEvent::Type type, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(type, code, modifiers);
+        QApplication::sendEvent(view, &event);
+    };
+    const auto tap = [&](int code) {
+        key(QEvent::KeyPress, code);
+        key(QEvent::KeyRelease, code);
+    };
+
+    const QRect home = view->geometry();
+    view->move(home.x() + 150, home.y() + 90);
+    ASSERT_NE(view->geometry(), home);
+    tap(Qt::Key_Home);
+    EXPECT_TRUE(platform::PumpUntil([&] { return view->geometry() == home; }, std::chrono::milliseconds(2000)));
+
+    // End shows every window again in its default place.
+    dialog.MainMixer()->showPhones.SetValue(false);
+    view->move(home.x() + 40, home.y() + 30);
+    tap(Qt::Key_End);
+    EXPECT_TRUE(platform::PumpUntil([&] { return dialog.MainMixer()->showPhones.Value(); },
+                                    std::chrono::milliseconds(2000)));
+    EXPECT_EQ(view->geometry(), home);
+
+    // F5 alone is no command; with Ctrl and Shift held it asks where the
+    // help pages go (answered with Cancel).
+    tap(Qt::Key_F5);
+    platform::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(dialogs.shown.empty());
+    dialogs.fileAnswers.push_back({});
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+    tap(Qt::Key_F5);
+    EXPECT_TRUE(platform::PumpUntil([&] { return !dialogs.shown.empty(); }, std::chrono::milliseconds(2000)));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].file.fileName, "index.htm");
+    key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier);
+    key(QEvent::KeyRelease, Qt::Key_Control);
+    QApplication::setActiveWindow(nullptr);
 }
