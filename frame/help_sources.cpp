@@ -1,6 +1,7 @@
 #include "frame/help_sources.h"
 
 #include "mixers/graph_3d.h"
+#include "ui/layout.h"
 
 HelpPageLayout HelpLayoutOf(const CDax3DGraph& window)
 {
@@ -20,4 +21,25 @@ HelpPageLayout HelpLayoutOf(const CDax3DGraph& window)
         layout.components.push_back(c);
     }
     return layout;
+}
+
+HelpPageLayout HelpLayoutOf(const CDaxLayout& layout)
+{
+    HelpPageLayout page;
+    page.captionHeight = 0;
+    for (int i = 0; i < layout.Count(); ++i) {
+        const CDaxLayout::Component& cell = layout.ComponentAt(i);
+        HelpPageComponent c;
+        c.title = cell.title;
+        c.description = cell.description;
+        // A hidden control has no area on the picture.
+        if (cell.shown) {
+            c.x = cell.x;
+            c.y = cell.y;
+            c.w = cell.w;
+            c.h = cell.h;
+        }
+        page.components.push_back(c);
+    }
+    return page;
 }

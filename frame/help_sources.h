@@ -5,5 +5,8 @@
 #include "frame/help_pages.h"
 
 class CDax3DGraph;
+class CDaxLayout;
 
 HelpPageLayout HelpLayoutOf(const CDax3DGraph& window);
+// A window laid out by the layout and tool-tip manager.
+HelpPageLayout HelpLayoutOf(const CDaxLayout& layout);

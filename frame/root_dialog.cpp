@@ -524,8 +524,14 @@ void CTenvoDlg::GenerateHelpPages(int value)
     // headphones mixer, 3D graph, configuration window.
     std::vector<HelpWindowSource> windows(7);
     windows[0].saveScreenshot = grab(m_deckViews[0].get());
-    windows[3].saveScreenshot = grab(m_mainMixer ? m_mainMixer->View() : nullptr);
-    windows[4].saveScreenshot = grab(m_phones ? m_phones->View() : nullptr);
+    if (m_mainMixer) {
+        windows[3].layout = HelpLayoutOf(m_mainMixer->Layout());
+        windows[3].saveScreenshot = grab(m_mainMixer->View());
+    }
+    if (m_phones) {
+        windows[4].layout = HelpLayoutOf(m_phones->Layout());
+        windows[4].saveScreenshot = grab(m_phones->View());
+    }
     if (m_graph3D) {
         windows[5].layout = HelpLayoutOf(*m_graph3D);
         windows[5].saveScreenshot = grab(m_graph3D->View());

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,21 @@ TEST_F(StartupExtrasTest, HelpPagesGoIntoTheChosenFolderWithTheWindowsPictures)
         EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/" + page))) << page;
     for (const char* image : {"deck.png", "main_mixer.png", "phones_mixer.png", "3d_graph.png"})
         EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/images/" + image))) << image;
+    // The mixers' pages map their live layouts: areas over the picture, each
+    // linked to an anchor on its page.
+    for (const char* page : {"main_mixer.htm", "phones_mixer.htm"}) {
+        QFile file(QString::fromStdString(folder + "/" + page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
+        const std::string text = file.readAll().toStdString();
+        const std::regex area("<AREA HREF=\"#([^\"]+)\" SHAPE=\"rect\" COORDS=\"(\\d+), (\\d+), (\\d+), (\\d+)\">");
+        int areas = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), area), end; it != end; ++it) {
+            ++areas;
+            EXPECT_NE(text.find("<A NAME=" + (*it)[1].str() + ">"), std::string::npos) << page << " " << (*it)[1];
+            EXPECT_LT(std::stoi((*it)[2]), std::stoi((*it)[4])) << page;
+        }
+        EXPECT_GE(areas, 5) << page;
+    }
 }
 
 // Home, End and Ctrl+Shift+F5 typed in a window that forwards its keys reach
