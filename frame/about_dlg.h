@@ -1,13 +1,15 @@
 #pragma once
 // CAboutDlg: the about box of the root dialog's system menu.
 
+#include "resources/strings.h"
+
 class QDialog;
 
 class CAboutDlg {
 public:
     static constexpr int kDialogId = 100;
-    static constexpr unsigned kSystemMenuCommand = 0x10;
-    static constexpr const char* kMenuText = "&AboutTenvo ...";
+    static constexpr unsigned kSystemMenuCommand = resources::kAboutMenuCommand;
+    static constexpr const char* kMenuText = resources::kAboutMenuText;
 
     // Runs the box modally until OK; returns its result.
     int DoModal();

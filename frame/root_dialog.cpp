@@ -29,6 +29,7 @@
 #include "platform/controls/graph3d_view.h"
 #include "platform/input/keyboard_state.h"
 #include "platform/system/platform_facts.h"
+#include "platform/window/system_menu.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/screen_metrics.h"
 
@@ -578,6 +579,9 @@ platform::LRESULT CTenvoDlg::OnMessage(platform::UINT msg, platform::WPARAM wPar
     switch (msg) {
     case WM_APP_SHUTDOWN:
         OnShutdownRequest();
+        return 0;
+    case platform::WM_SYSCOMMAND:
+        OnSysCommand(static_cast<unsigned>(wParam));
         return 0;
     case WM_APP_KEY_HELD:
         return OnPolledKey(wParam, lParam);

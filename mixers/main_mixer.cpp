@@ -8,6 +8,7 @@
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
 #include "mixers/graph_3d.h"
+#include "resources/strings.h"
 #include "mixers/headphones_mixer.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
@@ -126,6 +127,10 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
     }
     m_driveChosen[0] = m_driveChosen[1] = -1;
     m_configure.SetUpToolTips(Handle());
+    if (m_systemMenu.Items().empty() && *resources::kAboutMenuText) {
+        m_systemMenu.AppendSeparator();
+        m_systemMenu.AppendItem(resources::kAboutMenuCommand, resources::kAboutMenuText);
+    }
     InitWindowControls();
     m_initialised = 1;
 }
@@ -458,6 +463,7 @@ const CDaxMainMixer::MessageHandlerRow CDaxMainMixer::kMessageHandlers[] = {
     {WM_APP_HEARTBEAT, &CDaxMainMixer::OnAppToggleOverloadLed},
     {WM_APP_DECK_INFO_TICK, &CDaxMainMixer::OnAppRefreshDeckInfo},
     {WM_APP_EQ_LATENCY_SHOWN, &CDaxMainMixer::OnAppDeckActivated},
+    {platform::WM_SYSCOMMAND, &CDaxMainMixer::OnSysCommand},
 };
 
 platform::LRESULT CDaxMainMixer::OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam)
@@ -465,6 +471,14 @@ platform::LRESULT CDaxMainMixer::OnMessage(platform::UINT msg, platform::WPARAM 
     for (const MessageHandlerRow& row : kMessageHandlers)
         if (row.msg == msg)
             return (this->*row.handler)(wParam, lParam);
+    return 0;
+}
+
+platform::LRESULT CDaxMainMixer::OnSysCommand(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    // The about entry is the root dialog's to run.
+    if ((wParam & 0xFFF0) == resources::kAboutMenuCommand)
+        platform::PostMessage(g_hRootDlg, platform::WM_SYSCOMMAND, wParam, lParam);
     return 0;
 }
 

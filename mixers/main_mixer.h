@@ -16,6 +16,7 @@
 #include "mixers/deck_link.h"
 #include "mixers/engine_output.h"
 #include "platform/controls/ni_controls.h"
+#include "platform/window/system_menu.h"
 #include "platform/window/window.h"
 #include "ui/layout.h"
 #include "ui/led_meter.h"
@@ -150,6 +151,7 @@ public:
     void SetDeckView(int deck, QWidget* view);
 
     CDaxLayout& Layout() { return m_layout; }
+    const platform::SystemMenu& SystemMenu() const { return m_systemMenu; }
     CDaxDeckGraphPair& GraphPair() { return m_graphPair; }
     // Where the 3D graph would be and whether it shows, until it exists.
     LayoutRect Last3DGraphRect() const { return m_3dGraphRect; }
@@ -229,6 +231,7 @@ private:
     platform::LRESULT OnAppToggleOverloadLed(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnAppRefreshDeckInfo(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnAppDeckActivated(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnSysCommand(platform::WPARAM wParam, platform::LPARAM lParam);
 
     // The window's own controls (main_mixer_window.cpp) and its layout and
     // window places (main_mixer_layout.cpp).
@@ -268,6 +271,7 @@ private:
     void Move3DGraphUp(int offset);
 
     CDaxLayout m_layout;
+    platform::SystemMenu m_systemMenu{Handle()};
     CDaxDeckGraphPair m_graphPair;
     CDaxLfo m_autoPan;
     CDaxLedMeter m_rmsBars[2];

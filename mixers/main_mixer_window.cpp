@@ -307,6 +307,7 @@ void CDaxMainMixer::EnsureView()
     const std::vector<platform::Control*> controls = All();
     m_view = ui::CreateLayoutView("Main Mixer", controls, m_layout,
                                   ui::LayoutViewEvents{[this] { OnCancel(); }, [this](int type) { OnSize(type); }});
+    m_systemMenu.Attach(m_view.get());
 }
 
 CNiColor CDaxMainMixer::DeckColor1(int deck) const

@@ -150,6 +150,32 @@ TEST_F(StartupExtrasTest, SystemMenuAboutCommandRunsTheAboutBox)
     });
     dialog.OnSysCommand(0x10);
     EXPECT_EQ(title, "About Tenvo");
+
+    // The main mixer's menu carries the entry after a separator; choosing it
+    // reaches the root dialog, which runs the box.
+    const auto& items = dialog.MainMixer()->SystemMenu().Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, 0u);
+    EXPECT_EQ(items[1].id, 0x10u);
+    EXPECT_EQ(items[1].text, "&AboutTenvo ...");
+    title.clear();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        // Posted on: the box opens once the root dialog handles it.
+        QTimer* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                box->accept();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+    });
+    dialog.MainMixer()->SystemMenu().Choose(0x10);
+    shown = platform::PumpUntil([&] { return !title.isEmpty(); }, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(title, "About Tenvo");
 }
 
 TEST_F(StartupExtrasTest, HelpPagesGoIntoTheChosenFolderWithTheWindowsPictures)
