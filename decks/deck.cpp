@@ -107,6 +107,7 @@ void CDaxDeck::Connect()
         if (b == platform::kMouseLeft)
             SetTurntableMode(m_controls->platterMode.Caption() == "Drag" ? "Drop" : "Drag");
     });
+    m_cdSource.Connect();
 }
 
 void CDaxDeck::ResetControls()
@@ -241,6 +242,10 @@ void CDaxDeck::OnTimer(platform::UINT id)
             m_platter.Advance(filled / 170.0);
             UpdateTurntablePointer();
         }
+        return;
+    case DeckTimer::kCdEject:
+    case DeckTimer::kCdLoad:
+        m_cdSource.OnTimer(id);
         return;
     case DeckTimer::kOpenFiles:
         // The open-files dialog belongs to the deck window's full set-up.
@@ -385,18 +390,6 @@ void CDaxDeck::OnBalanceChanged()
     PostMessageUntilDone(m_mainMixer, WM_APP_DECK_BALANCE, W(deckIndex),
                          static_cast<platform::LPARAM>(m_controls->balance.Value()));
 }
-
-void CDaxDeck::SelectCdDrive(std::int32_t drive)
-{
-    // Audio CD reading comes with the CD drive support; until then a drive is
-    // only recorded and the deck offers nothing to play from it.
-    platform::InterlockedExchange(g_deckCdDrive[deckIndex], drive);
-    m_transport.DisableAll();
-    m_transport.EnableEject();
-    m_transport.EnableStartStop();
-}
-
-std::string CDaxDeck::GetCdDriveName() const { return m_controls->driveChooser.GetWindowText(); }
 
 void CDaxDeck::SetIntegerEqOn() { platform::InterlockedExchange(g_eqIntegerPath[deckIndex], 1); }
 void CDaxDeck::SetIntegerEqOff() { platform::InterlockedExchange(g_eqIntegerPath[deckIndex], 0); }

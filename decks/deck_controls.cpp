@@ -13,5 +13,5 @@ std::vector<platform::Control*> CDaxDeckControls::All()
     return {&eject, &startStop, &needle, &direction, &rewind, &fastForward, &previous, &next, &progress, &title,
             &trackCounter, &discBufferLight, &timeDisplay, &readErrorLight, &freshDataLight, &tempoLabel,
             &modeButton, &driveChooser, &effectChooser, &effectSlide1, &effectSlide2, &tempo, &spindle,
-            &balance, &graphRange, &knob2D, &knob3D, &platterMode};
+            &balance, &graphRange, &knob2D, &knob3D, &platterMode, &cdErrorCorrection};
 }

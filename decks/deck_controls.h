@@ -41,4 +41,5 @@ struct CDaxDeckControls {
     CNiSlide graphRange{DeckControlId::kGraphRange};
     CNiKnob knob2D{DeckControlId::kKnob2D}, knob3D{DeckControlId::kKnob3D};
     CNiButton platterMode{DeckControlId::kPlatterMode};
+    CNiButton cdErrorCorrection{DeckControlId::kCdErrorCorrection};
 };

@@ -39,6 +39,7 @@ struct DeckControlId {
         kFastForward = 1026,
         kPreviousTrack = 1027,
         kNextTrack = 1028,
+        kCdErrorCorrection = 1057,
         kTempo = 1058,
         kEffectSlide1 = 1059,
         kEffectSlide2 = 1060,

@@ -41,7 +41,7 @@ void CDaxDeckReaders::StartReaderThread()
     // command that caused it was refused or deferred.
     if (m_stopping || m_shuttingDown)
         return;
-    if (g_deckSourceType[deckIndex].load() == 0)
+    if (!m_deck.Source().CanRead())
         return;
     std::fill(std::begin(blockTags), std::end(blockTags), 0);
     loaded = 0;

@@ -16,12 +16,21 @@ public:
     // The eject button stays usable with nothing loaded.
     virtual bool EjectWithoutTrack() const = 0;
     virtual void Eject() = 0;
+    // Opens the play list's current entry for a load: 0 opened (or nothing
+    // to open), -1 refused, the title saying why. needleWasDown tells
+    // whether the open lifted the needle.
+    virtual std::int32_t OpenCurrent(bool& needleWasDown) = 0;
     // Puts the source on the current entry, at fraction of its length.
     virtual void Seek(double fraction) = 0;
     // Opens the entry behind the current one to chain it: true when it opened.
     virtual bool OpenNext() = 0;
+    // The chained track was played to its end: the play list moves on.
+    virtual void SwitchToNext() = 0;
     // Gives the play list the current entry's length as the source measured it.
     virtual void RefreshLength() = 0;
+    // The source's read position in the current entry and its length, seconds.
+    virtual double PositionSeconds() const = 0;
+    virtual double LengthSeconds() const = 0;
     virtual void OnPlatterStopped() = 0;
     virtual void OnShutdown() = 0;
 };

@@ -8,6 +8,7 @@
 #include "decks/deck.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/cd_audio.h"
 #include "engine/notification_waiters.h"
 #include "frame/keyboard.h"
 #include "frame/startup_log.h"
@@ -144,6 +145,7 @@ bool CTenvoDlg::OnInitDialog()
     SetRootGlobals();
     CreateGraphsEventAndFlags();
     OpenKeyboard();
+    CreateCdReader();
     CreateMainMixer();
     CreateHeadphonesMixer();
     // Gap: the 3D graph window (CDax3DGraph, template 129) is created here and
@@ -265,6 +267,13 @@ void CTenvoDlg::OpenKeyboard()
     // A missing device only leaves the keys silent.
     g_keyboard.Open(Handle());
     LogStartupStep("keyboard");
+}
+
+void CTenvoDlg::CreateCdReader()
+{
+    // Both decks share it; the main mixer lists its drives at its set-up.
+    g_cdAudio = std::make_unique<CDaxCDAudio>();
+    LogStartupStep("CD reader: " + std::to_string(g_cdAudio->GetDriveCount()) + " drives");
 }
 
 void CTenvoDlg::CreateMainMixer()
@@ -515,6 +524,8 @@ void CTenvoDlg::DestroyWindows()
     // The 3D graph window goes here, before the mixers.
     m_phones.reset();
     m_mainMixer.reset();
+    // No deck reads from a drive any more.
+    g_cdAudio.reset();
 }
 
 void CTenvoDlg::DestroyDialog()

@@ -74,6 +74,7 @@ private:
     void SetRootGlobals();
     void CreateGraphsEventAndFlags();
     void OpenKeyboard();
+    void CreateCdReader();
     void CreateMainMixer();
     void CreateHeadphonesMixer();
     void CreateDeck(int deck);

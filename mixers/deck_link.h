@@ -4,7 +4,6 @@
 
 #include "mixers/hub_deck.h"
 
-#include <vector>
 
 class CDaxDeck;
 
@@ -51,6 +50,4 @@ public:
 
 private:
     CDaxDeck* m_deck;
-    // Item data of the drive chooser entries.
-    std::vector<int> m_driveData;
 };

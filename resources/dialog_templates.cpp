@@ -52,6 +52,8 @@ constexpr ControlTemplate kDeck[] = {
     Slide(1060, 0.0, 1.0),
     Slide(1098).Pointers(2),
     Knob(1072, 0.0, 1.0).Pointers(2, 2).Hidden(),
+    // CD error correction: captions only in CD mode, out of sight.
+    Button(1057).Disabled(),
 };
 
 // 132: the deck information window.
