@@ -131,6 +131,15 @@ float CDaxMixerEngine::GetVolumeA() const
     return static_cast<float>(left + right) * 0.005f;
 }
 
+// The two outputs' render positions jitter against each other by several
+// device periods, now and then by far more for one reading. Each large drift
+// still re-positions the buffer onto the target, but the re-tune uses the
+// slope of the drift over everything read since the last re-position (a
+// least-squares line over many seconds of readings, not the difference of two
+// single readings, which turned one jittered reading into an oscillation),
+// leaves out steps (an output that stalled falls behind at once, which is no
+// clock running slow), and stays within 1 % of the deck's nominal rate: real
+// device clocks differ by far less.
 void CDaxMixerEngine::CorrectDrift(int deck, int target)
 {
     const int d = Deck(deck);
@@ -139,29 +148,86 @@ void CDaxMixerEngine::CorrectDrift(int deck, int target)
     if (std::abs(drift) > kHalfBuffer)
         drift += p < target ? -CDaxDirectSound::kBufferBytes : CDaxDirectSound::kBufferBytes;
     m_drift[d] = drift;
-    if (std::abs(drift) <= kDriftThreshold)
-        return;
 
     const double now = Now();
-    const double elapsed = now - m_lastCorrectionTime[d];
+    DriftTrack& track = m_track[d];
+    if (track.hasPending) {
+        track.hasPending = false;
+        if (std::abs(drift - track.pending) <= kDriftJumpBytes)
+            AcceptDrift(d, track.pending, now);  // a real step: two agree
+    }
+    if (track.hasLast && std::abs(drift - track.last) > kDriftJumpBytes) {
+        track.hasPending = true;
+        track.pending = drift;
+        return;
+    }
+    AcceptDrift(d, drift, now);
+
+    long long sum = 0;
+    for (int i = 0; i < track.recentCount; ++i)
+        sum += track.recent[i];
+    const long long mean = sum / track.recentCount;
+    if (std::llabs(mean) <= kDriftThreshold)
+        return;
+
     m_lastCorrectionTime[d] = now;
     if (m_device != nullptr)
         m_device->SetForwardPosition(d, target);
-    if (m_driftMeasured[d]) {
-        // No time between two corrections gives no rate to tune by.
-        if (elapsed > 0.0) {
-            const double change = (drift - m_previousDrift[d]) / (elapsed * 4.0);
-            const long long wanted = static_cast<long long>(m_forwardFrequency[d]) +
-                                     static_cast<long long>(std::trunc(std::clamp(change, -1e6, 1e6)));
-            const int hz = static_cast<int>(std::clamp<long long>(wanted, DSBFREQUENCY_MIN, DSBFREQUENCY_MAX));
+    const double window = now - track.startTime;
+    if (m_driftMeasured[d] && window >= kDriftRateWindowSeconds && track.n >= kDriftRateMinReadings) {
+        const double denominator = track.n * track.sumTT - track.sumT * track.sumT;
+        if (denominator > 0.0) {
+            const double bytesPerSecond = (track.n * track.sumTD - track.sumT * track.sumD) / denominator;
+            const double nominal = m_nominalFrequency[d];
+            const double wanted =
+                std::clamp(m_forwardFrequency[d] + std::trunc(bytesPerSecond / 4.0),
+                           std::ceil(nominal * (1.0 - kDriftRetuneLimit)),
+                           std::floor(nominal * (1.0 + kDriftRetuneLimit)));
+            const int hz = static_cast<int>(std::clamp<double>(wanted, DSBFREQUENCY_MIN, DSBFREQUENCY_MAX));
             // Only a frequency the buffer took is remembered as set.
             if (m_device != nullptr && SUCCEEDED(m_device->SetForwardFrequency(d, hz)))
                 m_forwardFrequency[d] = hz;
         }
-        m_driftMeasured[d] = 0;
     }
     m_previousDrift[d] = drift;
     m_driftMeasured[d] = 1;
+    ResetDriftTrack(d, now);
+}
+
+void CDaxMixerEngine::AcceptDrift(int d, int drift, double now)
+{
+    DriftTrack& track = m_track[d];
+    if (track.n == 0 && !track.hasLast)
+        track.startTime = now;
+    track.hasLast = true;
+    track.last = drift;
+    track.recent[track.recentNext] = drift;
+    track.recentNext = (track.recentNext + 1) % kDriftMeanReadings;
+    track.recentCount = std::min(track.recentCount + 1, kDriftMeanReadings);
+    track.blockSum += drift;
+    if (++track.blockCount == kDriftStepReadings) {
+        const double mean = static_cast<double>(track.blockSum) / kDriftStepReadings;
+        if (track.hasBlockMean && std::fabs(mean - track.blockMean) > kDriftStepBytes) {
+            track.n = track.sumT = track.sumD = track.sumTT = track.sumTD = 0.0;
+            track.startTime = now;
+        }
+        track.hasBlockMean = true;
+        track.blockMean = mean;
+        track.blockSum = 0;
+        track.blockCount = 0;
+    }
+    const double t = now - track.startTime;
+    track.n += 1.0;
+    track.sumT += t;
+    track.sumD += drift;
+    track.sumTT += t * t;
+    track.sumTD += t * drift;
+}
+
+void CDaxMixerEngine::ResetDriftTrack(int d, double now)
+{
+    m_track[d] = DriftTrack{};
+    m_track[d].startTime = now;
 }
 
 std::int16_t CDaxMixerEngine::GetDrift(int deck) const
@@ -190,7 +256,9 @@ HRESULT CDaxMixerEngine::SetForwardFrequency(int deck, int hz)
 {
     const int d = Deck(deck);
     m_forwardFrequency[d] = hz;
+    m_nominalFrequency[d] = hz;
     m_driftMeasured[d] = 0;
+    ResetDriftTrack(d, Now());
     return m_device != nullptr ? m_device->SetForwardFrequency(d, hz) : S_OK;
 }
 

@@ -19,6 +19,21 @@ class CDaxMixerEngine {
 public:
     static constexpr int kCurvePoints = 99;
     static constexpr int kDriftThreshold = 10000;
+    // The drift correction's filter: a reading that jumps this far from the
+    // last one is held back until the next confirms it; the threshold is
+    // judged on the mean of the last few readings.
+    static constexpr int kDriftJumpBytes = 8192;
+    static constexpr int kDriftMeanReadings = 8;
+    // Two successive means of this many readings further apart than any
+    // clock could drift in that time are a step (an output that stalled),
+    // not drift: the rate is then measured afresh from there.
+    static constexpr int kDriftStepReadings = 8;
+    static constexpr int kDriftStepBytes = 4000;
+    // A re-tune needs the drift of at least this long since the last
+    // re-position or step, and never leaves the nominal rate by more than 1 %.
+    static constexpr double kDriftRateWindowSeconds = 15.0;
+    static constexpr int kDriftRateMinReadings = 32;
+    static constexpr double kDriftRetuneLimit = 0.01;
 
     CDaxMixerEngine(std::int16_t identifier, platform::HWND owner);
     ~CDaxMixerEngine();
@@ -102,6 +117,28 @@ private:
     int m_forwardFrequency[2] = {44100, 44100};
     int m_drift[2] = {0, 0};
     int m_previousDrift[2] = {0, 0};
+    int m_nominalFrequency[2] = {44100, 44100};
+    // What the drift correction keeps since the last re-position: the last
+    // accepted reading, one held back, the recent readings for the mean, and
+    // the sums of a least-squares line through drift over time.
+    struct DriftTrack {
+        bool hasLast = false;
+        int last = 0;
+        bool hasPending = false;
+        int pending = 0;
+        int recent[kDriftMeanReadings] = {};
+        int recentCount = 0;
+        int recentNext = 0;
+        long long blockSum = 0;
+        int blockCount = 0;
+        bool hasBlockMean = false;
+        double blockMean = 0.0;
+        double startTime = 0.0;
+        double n = 0, sumT = 0, sumD = 0, sumTT = 0, sumTD = 0;
+    };
+    DriftTrack m_track[2];
+    void AcceptDrift(int d, int drift, double now);
+    void ResetDriftTrack(int d, double now);
     int m_ratePosition[2] = {0, 0};
     double m_rateTime[2] = {0.0, 0.0};
     std::function<double()> m_clock;

@@ -147,4 +147,6 @@ bool SoundDevice::Faulted()
     return true;
 }
 
+OutputStats SoundDevice::Stats() const { return m_output->Stats(); }
+
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/sound/sound_buffer.h"
 #include "platform/sound/sound_listener.h"
+#include "platform/sound/sound_output.h"
 #include "platform/sound/sound_types.h"
 
 #include <memory>
@@ -18,7 +19,6 @@
 namespace platform {
 
 class SoundMixer;
-class SoundOutput;
 
 class SoundDevice {
 public:
@@ -43,6 +43,8 @@ public:
     HRESULT CreateSoundBuffer(const SoundBufferDesc& desc, std::shared_ptr<SoundBuffer>* buffer);
 
     bool Faulted();
+    // The output's own timing counters (empty for the offline device).
+    OutputStats Stats() const;
 
 private:
     SoundDevice(std::string id, std::string name, std::unique_ptr<SoundOutput> output);

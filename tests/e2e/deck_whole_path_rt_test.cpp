@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         if (const char* why = WhyNoTestSinks())
-            GTEST_SKIP() << why;
+            TENVO_SKIP_WITHOUT_SINKS(why);
         dir = fs::temp_directory_path() / ("tenvo-deck-whole-path-" + std::to_string(getpid()));
         fs::create_directories(dir);
 
@@ -221,7 +221,7 @@ TEST_F(DeckWholePath, LoadedToneIsHeardOnBothSinks)
             // Well inside: past the start fade, before the lift.
             const long from = first + kRate / 4;
             const long count = kRate;
-            EXPECT_NEAR(ZeroCrossingFrequency(s, from, count), kFreq, 3.0);
+            EXPECT_NEAR(PeakFrequency(s, from, count), kFreq, 3.0);
             EXPECT_NEAR(Rms(s, from, count) / referenceRms, sink.expectedGain, 0.05);
             // No dropout anywhere in the played stretch: every 10 ms holds the tone.
             double low = 1e9, high = 0;
@@ -277,8 +277,8 @@ TEST_F(DeckWholePath, ChainedFilesJoinWithoutAGapOrRepeat)
         ASSERT_GE(first, dropFrame[k]) << "sound before the needle drop";
         const long expected = first + joint - 1500;
         ASSERT_GT(static_cast<long>(s.size()), expected + 3 * kRate / 2) << "too little was heard";
-        EXPECT_NEAR(ZeroCrossingFrequency(s, first + kRate / 4, kRate), kFirst, 3.0);
-        EXPECT_NEAR(ZeroCrossingFrequency(s, first + joint + kRate / 10, kRate), kSecond, 3.0);
+        EXPECT_NEAR(PeakFrequency(s, first + kRate / 4, kRate), kFirst, 3.0);
+        EXPECT_NEAR(PeakFrequency(s, first + joint + kRate / 10, kRate), kSecond, 3.0);
         EXPECT_NEAR(Rms(s, first + joint + kRate / 10, kRate) / Rms(s, first + kRate / 4, kRate), 1.0, 0.05);
         long where = 0;
         EXPECT_GT(BestMatch(s, expected - 20000, expected + 20000, around, &where), 0.995);

@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         if (const char* why = WhyNoTestSinks())
-            GTEST_SKIP() << why;
+            TENVO_SKIP_WITHOUT_SINKS(why);
         dir = std::filesystem::temp_directory_path() / ("tenvo-whole-path-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }
@@ -143,11 +143,11 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
                         static_cast<double>(first - dropFrame) * 1000.0 / kRate);
         // The first tone, after the start fade.
         const long toneA = first + kRate / 5;
-        EXPECT_NEAR(ZeroCrossingFrequency(s, toneA, kRate / 4), kFirst, 8.0);
+        EXPECT_NEAR(PeakFrequency(s, toneA, kRate / 4), kFirst, 8.0);
         sink.gain = Rms(s, toneA, kRate / 4) / (kAmplitude / std::sqrt(2.0));
         // The second tone after the joint.
         const long toneB = first + kJoint + kRate / 10;
-        EXPECT_NEAR(ZeroCrossingFrequency(s, toneB, kRate / 4), kSecond, 8.0);
+        EXPECT_NEAR(PeakFrequency(s, toneB, kRate / 4), kSecond, 8.0);
         EXPECT_NEAR(Rms(s, toneB, kRate / 4) / (kAmplitude / std::sqrt(2.0)), sink.gain, 0.05 * sink.gain);
 
         // Around the joint the recording is the reference itself: a gap or a

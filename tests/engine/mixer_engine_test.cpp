@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 using namespace platform;
 
@@ -137,12 +140,14 @@ TEST_F(MixerEngineTest, DriftThresholdAndWrap)
     // That second large drift came at the same instant: no re-tune.
     EXPECT_EQ(phonesEngine.StoredForwardFrequency(0), 44100);
     EXPECT_EQ(dev->GetForwardFrequency(0), 44100);
-    // A huge change in a short time is clamped to what a buffer accepts.
+    // A huge change in a short time re-positions but gives no rate to tune
+    // by: a re-tune needs seconds of readings.
     now += 0.001;
     dev->SetForwardPosition(0, 0);
     phonesEngine.CorrectDrift(0, 280000);
-    EXPECT_EQ(phonesEngine.StoredForwardFrequency(0), 200000);
-    EXPECT_EQ(dev->GetForwardFrequency(0), 200000);
+    EXPECT_EQ(dev->GetForwardPlayPosition(0), 280000);
+    EXPECT_EQ(phonesEngine.StoredForwardFrequency(0), 44100);
+    EXPECT_EQ(dev->GetForwardFrequency(0), 44100);
     // A tempo change clears the measurement: the next correction only moves.
     phonesEngine.SetForwardFrequency(0, 44100);
     now += 1.0;
@@ -193,4 +198,84 @@ TEST_F(MixerEngineTest, DriftStaysWithinItsThresholdOverAnHour)
     EXPECT_GE(hz, 100);
     EXPECT_LE(hz, 200000);
     EXPECT_EQ(hz, phonesEngine.StoredForwardFrequency(0));
+}
+
+namespace {
+
+// One output's clock as the engine sees it: it renders in whole device
+// periods, a little late by a random amount each time, at its own rate.
+struct JitteryClock {
+    double ratio;         // its rate over the nominal one
+    double lost = 0;      // seconds it stalled for, and never caught up
+    long rendered = 0;    // frames
+    long Due(double t, double delay) const
+    {
+        const double frames = std::max(0.0, (t - lost - delay) * 44100.0 * ratio);
+        return static_cast<long>(frames / 512) * 512;
+    }
+};
+
+} // namespace
+
+TEST_F(MixerEngineTest, DriftCorrectionStaysOnPitchWithJitteringClocks)
+{
+    // Twelve minutes at one correction a block. Both outputs render in
+    // 512-frame periods up to 25 ms late, and every 50 s one output is 60 ms
+    // late once (a reading 10 000 bytes off that the next one contradicts).
+    // With stalls, every 20 s one output also stalls for 5 to 40 ms and stays
+    // that far behind, as after a sound server's underrun. The headphones'
+    // clock differs by -0.3 %, -200 ppm, 0, +200 ppm, +0.3 %.
+    for (const bool stalls : {false, true}) {
+        for (const double phonesRatio : {0.997, 0.9998, 1.0, 1.0002, 1.003}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << phonesRatio << (stalls ? " with stalls" : ""));
+            SetUp();
+            for (auto* e : {&mainEngine, &phonesEngine}) {
+                ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
+                e->SetForwardFrequency(0, 44100);
+                e->PlayForward(0);
+            }
+            std::mt19937 random(7);
+            std::uniform_real_distribution<double> delay(0.0, 0.025), stall(0.005, 0.040);
+            JitteryClock clocks[2] = {{1.0}, {phonesRatio}};
+            OfflineSoundOutput* outputs[2] = {main.get(), phones.get()};
+            const double step = 1176 / 44100.0;
+            const double minutes = 12;
+            const double seconds = minutes * 60;
+            int repositions = 0;
+            double worstPitch = 0;
+            for (double t = step; t < seconds; t += step) {
+                const bool late = std::fmod(t, 50.0) < step;
+                if (stalls && std::fmod(t, 20.0) < step)
+                    clocks[static_cast<int>(t / 20) % 2].lost += stall(random);
+                for (int o = 0; o < 2; ++o) {
+                    const double d = late && o == (static_cast<int>(t / 50) % 2) ? 0.06 : delay(random);
+                    const long due = clocks[o].Due(t, d);
+                    if (due > clocks[o].rendered) {
+                        outputs[o]->Advance(static_cast<int>(due - clocks[o].rendered));
+                        clocks[o].rendered = due;
+                    }
+                }
+                now = 100.0 + t;
+                const int before = phonesEngine.Device()->GetForwardPlayPosition(0);
+                phonesEngine.CorrectDrift(0, mainEngine.GetForwardPlayPosition(0));
+                if (phonesEngine.Device()->GetForwardPlayPosition(0) != before)
+                    ++repositions;
+                // What the headphones play against what they should play to
+                // keep in step: the buffer's rate on the headphones' clock
+                // against the main output's.
+                const double heard = phonesEngine.Device()->GetForwardFrequency(0) * phonesRatio / 44100.0;
+                worstPitch = std::max(worstPitch, std::fabs(heard - 1.0));
+            }
+            EXPECT_LT(worstPitch, 0.005);
+            // Fewer than one re-position a minute from jitter alone; a stall
+            // that puts the outputs far apart must be re-positioned, but the
+            // correction stays bounded.
+            EXPECT_LT(repositions, (stalls ? 2 : 1) * minutes) << "re-positions in " << minutes << " minutes";
+            const int hz = phonesEngine.Device()->GetForwardFrequency(0);
+            EXPECT_GE(hz, 44100 * 0.99);
+            EXPECT_LE(hz, 44100 * 1.01);
+            std::printf("ratio %g%s: %d re-positions, worst pitch %.3f %%\n", phonesRatio,
+                        stalls ? " with stalls" : "", repositions, 100 * worstPitch);
+        }
+    }
 }

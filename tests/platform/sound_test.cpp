@@ -1,5 +1,6 @@
 // The software mixer through the offline device: positions, notifications,
 // volume and pan laws, frequency, lock, effects refusals, faults.
+#include "platform/sound/callback_rhythm.h"
 #include "platform/sound/mixer_line.h"
 #include "platform/sound/offline_sound_output.h"
 #include "platform/sound/sound_device.h"
@@ -388,4 +389,46 @@ TEST_F(OfflineSound, ReleasedBuffersLeaveTheMix)
     out.clear();
     output->Advance(4, &out);
     EXPECT_NEAR(out[0], 3 * 1000 / 32768.0, 1e-5);
+}
+
+TEST(CallbackRhythm, LateOnlyAgainstTheServersOwnRhythm)
+{
+    // Intervals in microseconds, repeated; a period is 11 610 us. The first
+    // pattern is the stream's start (server filling its buffer), then one
+    // stall may follow and the steady pattern goes on.
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> steady;
+        std::int64_t stall;  // one interval this long after the warm-up, or 0
+        std::uint64_t late;
+    };
+    const Case cases[] = {
+        {"a period at a time", {11610}, 0, 0},
+        {"a period at a time, one stall of two periods", {11610}, 23220, 1},
+        {"bursts of two or three every 30 ms", {0, 30000, 0, 0, 30000}, 0, 0},
+        {"bursts, one request 20 ms late", {0, 30000, 0, 0, 30000}, 50000, 1},
+        {"bursts, 4 ms of jitter", {0, 28000, 0, 0, 32000}, 0, 0},
+        {"one or two periods at 10 or 20 ms", {10000, 0, 20000, 10000, 10000, 0, 20000}, 0, 0},
+        {"one or two periods, one request 10 ms late", {10000, 0, 20000, 10000}, 30000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallbackRhythm rhythm;
+        rhythm.Reset(11'610'000);
+        std::int64_t t = 1'000'000'000;
+        int late = 0;
+        // Start-up: a few callbacks at once, then the server's long first wait.
+        for (int i = 0; i < 7; ++i)
+            late += rhythm.Callback(t += 100'000);
+        late += rhythm.Callback(t += 1'200'000'000);
+        for (int i = 0; i < 2000; ++i) {
+            if (i == 1000 && c.stall != 0)
+                late += rhythm.Callback(t += c.stall * 1000);
+            else
+                late += rhythm.Callback(t += c.steady[static_cast<std::size_t>(i) % c.steady.size()] * 1000);
+        }
+        EXPECT_EQ(static_cast<std::uint64_t>(late), c.late);
+        EXPECT_EQ(rhythm.Late(), c.late);
+        EXPECT_LT(rhythm.LongestNs(), 1'000'000'000);
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the tests on real sound sinks share: finding the test sound server and
 // its sinks, recording a sink's monitor with parec, and measuring the tone
-// that was heard (level, frequency, match against a reference).
+// that was heard (level, FFT peak frequency, match against a reference).
 
 #include "engine/block.h"
 #include "platform/sound/sound_device.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,15 @@ inline const char* WhyNoTestSinks()
     return nullptr;
 }
 
+// scripts/test starts the sinks and says so (TENVO_TEST_SINKS): there a
+// missing server or sink fails the test instead of skipping it.
+#define TENVO_SKIP_WITHOUT_SINKS(why)                    \
+    do {                                                 \
+        if (std::getenv("TENVO_TEST_SINKS") != nullptr)  \
+            FAIL() << (why);                             \
+        GTEST_SKIP() << (why);                           \
+    } while (0)
+
 // parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
 class Recorder {
 public:
@@ -59,6 +69,7 @@ public:
     {
         m_pid = fork();
         if (m_pid == 0) {
+            unsetenv("PULSE_LATENCY_MSEC");  // meant for the program, not for us
             execlp("parec", "parec", "-d", source.c_str(), "--raw", "--format=s16le", "--rate=44100",
                    "--channels=2", "--latency-msec=20", file.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -168,12 +179,57 @@ inline double Rms(const std::vector<double>& s, long from, long count)
     return std::sqrt(sum / static_cast<double>(count));
 }
 
-inline double ZeroCrossingFrequency(const std::vector<double>& s, long from, long count)
+// The frequency of the strongest tone in s[from, from + count): the peak of a
+// Hann-windowed, zero-padded FFT, refined between bins on the log magnitudes.
+// Unlike a count of zero crossings, noise, a click or a short gap in the
+// stretch moves it by a fraction of a hertz, not by several.
+inline double PeakFrequency(const std::vector<double>& s, long from, long count)
 {
-    int crossings = 0;
-    for (long i = from + 1; i < from + count; ++i)
-        crossings += (s[i - 1] < 0) != (s[i] < 0);
-    return crossings / 2.0 / (static_cast<double>(count) / kRecordRate);
+    from = std::max(0L, from);
+    count = std::min(count, static_cast<long>(s.size()) - from);
+    if (count < 16)
+        return 0.0;
+    std::size_t n = 1;
+    while (n < static_cast<std::size_t>(count) * 4)
+        n <<= 1;
+    std::vector<std::complex<double>> x(n);
+    for (long i = 0; i < count; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(count - 1));
+        x[static_cast<std::size_t>(i)] = s[static_cast<std::size_t>(from + i)] * w;
+    }
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / static_cast<double>(len));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1.0, 0.0);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+                x[i + k] = u + v;
+                x[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+    std::size_t peak = 1;
+    for (std::size_t k = 1; k < n / 2; ++k)
+        if (std::abs(x[k]) > std::abs(x[peak]))
+            peak = k;
+    double offset = 0.0;
+    if (peak > 1 && peak + 1 < n / 2) {
+        const double a = std::log(std::abs(x[peak - 1]) + 1e-12), b = std::log(std::abs(x[peak]) + 1e-12),
+                     c = std::log(std::abs(x[peak + 1]) + 1e-12);
+        const double d = a - 2 * b + c;
+        if (d < 0)
+            offset = 0.5 * (a - c) / d;
+    }
+    return (static_cast<double>(peak) + offset) * kRecordRate / static_cast<double>(n);
 }
 
 // Best normalised match of ref starting anywhere in rec[from, to) (as far as

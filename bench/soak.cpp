@@ -1,0 +1,513 @@
+// The soak: both decks play tones (an MP3 on deck A through the 12-band FIR
+// equalizer, an Ogg on deck B through the 12-band parametric chain and Echo)
+// through the real deck, hub, mixer and sound classes to the sinks "Main"
+// and "Headphones" of a running sound server (PulseAudio or pipewire-pulse),
+// while both sinks are recorded with parec beside a paplay baseline on a
+// sink of its own. Phases: idle, the machine loaded by stress-ng, the
+// user-interface thread busy 30 ms in every 100 ms. Prints one table row per
+// phase and figure.
+//
+//   soak [--phase-seconds=N] [--smoke]
+//
+// With --smoke the exit code says whether the program's own counters held in
+// every phase (no underrun, callbacks kept coming, headphones within 0.5 %);
+// the recordings are reported but do not count, since the sound server's own
+// hiccups on a busy machine are not the program's.
+
+#include "decks/deck.h"
+#include "core/deck_globals.h"
+#include "decks/deck_info.h"
+#include "decks/play_list.h"
+#include "engine/audio_file.h"
+#include "engine/notification_waiters.h"
+#include "core/app_globals.h"
+#include "mixers/deck_link.h"
+#include "mixers/equalizer.h"
+#include "mixers/headphones_mixer.h"
+#include "mixers/main_mixer.h"
+#include "core/messages.h"
+#include "platform/sound/sound_device.h"
+#include "platform/window/window.h"
+#include "tests/support/sound_capture.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using sound_capture::Recorder;
+
+namespace {
+
+constexpr int kRate = 44100;
+// A lost or repeated block (1176 frames) moves these by 0.73 and 0.60 of a
+// cycle, the baseline's by 0.33: any such slip shows as a phase jump.
+constexpr double kToneA = 440.0, kToneB = 660.0, kToneBaseline = 1000.0;
+
+double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int Run(const std::string& cmd)
+{
+    return std::system(cmd.c_str());
+}
+
+// The hub's view of a deck, counting what the program itself did late.
+class CountingLink : public CDaxDeckLink {
+public:
+    using CDaxDeckLink::CDaxDeckLink;
+    std::int32_t GetNextBlock(std::int32_t slot, void* destination) override
+    {
+        const std::int32_t r = CDaxDeckLink::GetNextBlock(slot, destination);
+        if (r == 1 && counting)
+            ++underruns;
+        return r;
+    }
+    void OnBlockPlayed(int play, int write) override
+    {
+        CDaxDeckLink::OnBlockPlayed(play, write);
+        const double now = Seconds();
+        if (counting) {
+            if (last > 0 && now - last > 2.0 * kBlockFrames / kRate)
+                ++lateRefills;
+            fewestAhead = std::min(fewestAhead, GetBufferedBlockCount());
+        }
+        last = now;
+    }
+    void Reset()
+    {
+        underruns = lateRefills = 0;
+        fewestAhead = 1 << 30;
+    }
+    bool counting = false;
+    long underruns = 0, lateRefills = 0;
+    int fewestAhead = 1 << 30;
+    double last = 0;
+};
+
+struct SinkFigures {
+    int silences = 0;
+    double longestSilenceMs = 0;
+    int phaseJumps = 0;
+};
+
+// Silences of 2 ms or more (both channels exactly zero) and phase jumps of
+// the tone in frames [from, to) of a recording. The phase is read every
+// 10 ms against the tone's own frequency there; a window next to a silence
+// is left out (the server's silence shifts the phase by itself).
+SinkFigures Analyse(const std::vector<double>& left, long from, long to)
+{
+    SinkFigures f;
+    to = std::min(to, static_cast<long>(left.size()));
+    if (to - from < kRate)
+        return f;
+    // Silences on the left channel: the tones play on both alike.
+    std::vector<char> silent(static_cast<std::size_t>(to - from), 0);
+    for (long i = from; i < to;) {
+        long run = 0;
+        while (i + run < to && left[static_cast<std::size_t>(i + run)] == 0)
+            ++run;
+        if (run >= kRate / 500) {
+            ++f.silences;
+            f.longestSilenceMs = std::max(f.longestSilenceMs, run * 1000.0 / kRate);
+            std::fill(silent.begin() + (i - from), silent.begin() + (i - from + run), 1);
+        }
+        i += run + 1;
+    }
+    const double hz = sound_capture::PeakFrequency(left, from, std::min<long>(to - from, 4 * kRate));
+    if (hz <= 0)
+        return f;
+    constexpr long kWindow = kRate / 100;
+    double previous = 0, drift = 0;
+    bool havePrevious = false;
+    for (long w = from; w + kWindow <= to; w += kWindow) {
+        bool quiet = false;
+        for (long i = std::max(from, w - kWindow); i < std::min(to, w + 2 * kWindow) && !quiet; ++i)
+            quiet = silent[static_cast<std::size_t>(i - from)] != 0;
+        if (quiet) {
+            havePrevious = false;
+            continue;
+        }
+        double re = 0, im = 0, energy = 0;
+        for (long i = w; i < w + kWindow; ++i) {
+            const double v = left[static_cast<std::size_t>(i)];
+            const double a = 2 * M_PI * hz * static_cast<double>(i) / kRate;
+            re += v * std::cos(a);
+            im -= v * std::sin(a);
+            energy += v * v;
+        }
+        if (energy < 1e3 * kWindow) {  // no tone here (start, end)
+            havePrevious = false;
+            continue;
+        }
+        const double phase = std::atan2(im, re);
+        if (havePrevious) {
+            double d = phase - previous;
+            d -= 2 * M_PI * std::round(d / (2 * M_PI));
+            // The tone's frequency wanders a little (drift correction): follow
+            // it slowly, and call a step against it a jump.
+            if (std::fabs(d - drift) > 0.5)
+                ++f.phaseJumps;
+            else
+                drift += (d - drift) * 0.05;
+        }
+        previous = phase;
+        havePrevious = true;
+    }
+    return f;
+}
+
+// The analysis must see what it is there to see: a tone that loses a block,
+// later repeats one, and has a 5 ms silence.
+bool AnalysisSeesFaults()
+{
+    std::vector<double> left;
+    for (long i = 0; i < 8L * kRate; ++i) {
+        const long k = i >= 2L * kRate && i < 4L * kRate ? i + kBlockFrames : i;
+        const bool quiet = i >= 6L * kRate && i < 6L * kRate + kRate / 200;
+        left.push_back(quiet ? 0.0 : 8000 * std::sin(2 * M_PI * kToneA * 1.001 * static_cast<double>(k) / kRate));
+    }
+    const SinkFigures f = Analyse(left, 0, static_cast<long>(left.size()));
+    return f.silences == 1 && f.phaseJumps == 2;
+}
+
+struct Phase {
+    std::string name;
+    long underruns[2] = {};
+    long lateRefills[2] = {};
+    int fewestAhead[2] = {};
+    std::uint64_t lateCallbacks[2] = {};
+    double longestCallbackMs[2] = {};
+    SinkFigures sinks[3];  // main, headphones, baseline
+    double pitchWorst[2] = {};
+    double pitchShareOff = 0;  // share of samples more than 0.5 % off
+    double cpuShare = 0;
+    long frames[3][2] = {};
+};
+
+fs::path MakeTone(const fs::path& dir, const char* name, double hz, int seconds, const char* codec)
+{
+    const fs::path file = dir / name;
+    const std::string cmd = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=" + std::to_string(hz) +
+                            ":sample_rate=44100:duration=" + std::to_string(seconds) +
+                            "' -af 'volume=0.25' -ac 2 " + codec + " '" + file.string() + "'";
+    if (Run(cmd) != 0)
+        std::fprintf(stderr, "soak: could not make %s\n", file.c_str());
+    return file;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int phaseSeconds = 600;
+    bool smoke = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--phase-seconds=", 0) == 0)
+            phaseSeconds = std::max(5, std::atoi(a.c_str() + 16));
+        else if (a == "--smoke")
+            smoke = true;
+        else {
+            std::fprintf(stderr, "usage: soak [--phase-seconds=N] [--smoke]\n");
+            return 2;
+        }
+    }
+    if (!AnalysisSeesFaults()) {
+        std::fprintf(stderr, "soak: the recording analysis misses a lost block or a silence\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    if (const char* why = sound_capture::WhyNoTestSinks()) {
+        std::fprintf(stderr, "soak: %s\n", why);
+        return 2;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("tenvo-soak-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const int total = 3 * phaseSeconds + 30;
+    const fs::path fileA = MakeTone(dir, "a.mp3", kToneA, total, "-c:a libmp3lame -b:a 192k");
+    const fs::path fileB = MakeTone(dir, "b.ogg", kToneB, total, "-c:a libvorbis -q:a 5");
+    const fs::path fileBase = MakeTone(dir, "base.wav", kToneBaseline, total, "-c:a pcm_s16le");
+
+    // The baseline's own sink, so that it mixes with nothing of ours.
+    char module[64] = {};
+    if (FILE* p = popen("pactl load-module module-null-sink sink_name=SoakBaseline "
+                        "sink_properties=device.description=SoakBaseline 2>/dev/null",
+                        "r")) {
+        if (std::fgets(module, sizeof module, p) == nullptr)
+            module[0] = 0;
+        pclose(p);
+    }
+
+    auto phones = std::make_unique<CDaxHeadphonesMixer>();
+    auto mixer = std::make_unique<CDaxMainMixer>();
+    std::unique_ptr<CDaxDeckInfo> info[2];
+    std::unique_ptr<CDaxPlayList> list[2];
+    std::unique_ptr<CDaxEqualizer> eq[2];
+    std::unique_ptr<CDaxDeck> deck[2];
+    for (int d = 0; d < 2; ++d) {
+        g_deckSourceType[d] = 1;
+        g_deckPlaying[d] = 0;
+        info[d] = std::make_unique<CDaxDeckInfo>();
+        list[d] = std::make_unique<CDaxPlayList>();
+        eq[d] = std::make_unique<CDaxEqualizer>();
+        deck[d] = std::make_unique<CDaxDeck>();
+        eq[d]->SetDeck(d);
+        info[d]->SetUpWindow(deck[d]->Handle(), d);
+        list[d]->SetUpWindow(deck[d]->Handle(), d);
+    }
+    for (int d = 0; d < 2; ++d)
+        deck[d]->InitDeck(d, mixer->Handle(), info[d].get(), eq[d].get(), list[d].get());
+    phones->SetUpWindow(mixer->Handle());
+    mixer->Init(deck[0].get(), deck[1].get(), phones.get());
+    mixer->Show(true);
+    CountingLink links[2] = {CountingLink(deck[0].get()), CountingLink(deck[1].get())};
+    for (int d = 0; d < 2; ++d)
+        mixer->SetDeckForTest(d, &links[d]);
+    for (int d = 0; d < 2; ++d)
+        mixer->Configure().actualLatency[d].SetValue(15);
+    if (!mixer->Configure().SelectMainDevice("Main") || !mixer->Configure().SelectPhonesDevice("Headphones")) {
+        std::fprintf(stderr, "soak: the devices Main and Headphones could not be chosen\n");
+        return 2;
+    }
+    // Main hears deck A alone, the headphones deck B alone at 0.7.
+    mixer->deckLevel[0].SetValue(1.0);
+    mixer->deckLevel[1].SetValue(1.0);
+    mixer->crossFader.SetValue(-1.0);
+    phones->deckLevel[0].SetValue(0.0);
+    phones->deckLevel[1].SetValue(0.7);
+
+    // Deck A: the own FIR equalizer; deck B: the outputs' parametric chain and Echo.
+    eq[0]->SetOnButton(true);
+    eq[0]->SetOwnEqualizerMode();
+    eq[0]->ChangeBandCount(12, true);
+    eq[1]->SetOnButton(true);
+    eq[1]->SetDirectSoundMode();
+    eq[1]->ChangeBandCount(12, true);
+    auto& chooser = deck[1]->GetControls().effectChooser;
+    int echo = chooser.FindStringExact(-1, "Echo");
+    if (echo < 0)
+        echo = chooser.AddString("Echo");
+    chooser.SetCurSel(echo);
+    platform::SendMessage(mixer->Handle(), WM_APP_DECK_EFFECT, 1, 0);
+
+    const fs::path files[2] = {fileA, fileB};
+    for (int d = 0; d < 2; ++d) {
+        list[d]->AddItem(files[d].string(), -1.0f, d == 0 ? "A" : "B");
+        if (list[d]->LoadFirst() || deck[d]->LoadCurrentTrack() != 0) {
+            std::fprintf(stderr, "soak: deck %c could not load its file\n", 'A' + d);
+            return 2;
+        }
+    }
+    Recorder recorders[3] = {Recorder("Main.monitor", dir / "main.raw"),
+                             Recorder("Headphones.monitor", dir / "phones.raw"),
+                             Recorder("SoakBaseline.monitor", dir / "base.raw")};
+    pid_t paplay = fork();
+    if (paplay == 0) {
+        unsetenv("PULSE_LATENCY_MSEC");  // the baseline keeps its own buffer
+        execlp("paplay", "paplay", "-d", "SoakBaseline", fileBase.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int d = 0; d < 2; ++d)
+        deck[d]->PressStartStopButton();
+    platform::PumpUntil([] { return false; }, 700ms);
+    for (int d = 0; d < 2; ++d)
+        deck[d]->PressNeedleButton();
+    if (!platform::PumpUntil([] { return g_deckPlaying[0].load() == 1 && g_deckPlaying[1].load() == 1; }, 3000ms)) {
+        std::fprintf(stderr, "soak: the decks did not start\n");
+        return 2;
+    }
+    // Past the start: the drift correction's first re-position, the fades.
+    platform::PumpUntil([] { return false; }, 3000ms);
+
+    CDaxMixerEngine* engines[2] = {mixer->MainEngine(), phones->Engine()};
+    auto stats = [&](int o) {
+        platform::SoundDevice* dev =
+            engines[o] && engines[o]->Device() ? engines[o]->Device()->Device() : nullptr;
+        return dev ? dev->Stats() : platform::OutputStats{};
+    };
+
+    // Pitch samples every 100 ms and the busy user interface.
+    bool busy = false;
+    long pitchSamples = 0, pitchOff = 0;
+    double pitchWorst[2] = {};
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        for (int d = 0; d < 2; ++d) {
+            const double e = std::fabs(g_phonesDriftFrequency[d].load() / 44100.0 - 1.0);
+            pitchWorst[d] = std::max(pitchWorst[d], e);
+            if (d == 0)
+                pitchOff += e > 0.005;
+        }
+        ++pitchSamples;
+        if (busy) {
+            const double until = Seconds() + 0.030;
+            while (Seconds() < until) {
+            }
+        }
+    });
+    ticker.start(100);
+
+    const char* names[3] = {"idle", "stress", "busy UI"};
+    std::vector<Phase> phases;
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    for (int p = 0; p < 3; ++p) {
+        Phase ph;
+        ph.name = names[p];
+        for (auto& l : links) {
+            l.Reset();
+            l.counting = true;
+        }
+        platform::OutputStats before[2] = {stats(0), stats(1)};
+        for (int r = 0; r < 3; ++r)
+            ph.frames[r][0] = recorders[r].Frames();
+        pitchSamples = pitchOff = 0;
+        pitchWorst[0] = pitchWorst[1] = 0;
+        pid_t stress = -1;
+        if (p == 1) {
+            stress = fork();
+            if (stress == 0) {
+                const std::string n = std::to_string(cpus), t = std::to_string(phaseSeconds) + "s";
+                execlp("stress-ng", "stress-ng", "--cpu", n.c_str(), "--timeout", t.c_str(), "--quiet",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
+        busy = p == 2;
+        const double cpu0 = CpuSeconds(), wall0 = Seconds();
+        platform::PumpUntil([] { return false; }, std::chrono::milliseconds(phaseSeconds * 1000));
+        ph.cpuShare = (CpuSeconds() - cpu0) / (Seconds() - wall0);
+        busy = false;
+        if (stress > 0) {
+            kill(stress, SIGTERM);
+            waitpid(stress, nullptr, 0);
+        }
+        for (int r = 0; r < 3; ++r)
+            ph.frames[r][1] = recorders[r].Frames();
+        for (int d = 0; d < 2; ++d) {
+            links[d].counting = false;
+            ph.underruns[d] = links[d].underruns;
+            ph.lateRefills[d] = links[d].lateRefills;
+            ph.fewestAhead[d] = links[d].fewestAhead == (1 << 30) ? -1 : links[d].fewestAhead;
+            const platform::OutputStats after = stats(d);
+            ph.lateCallbacks[d] = after.lateCallbacks - before[d].lateCallbacks;
+            ph.longestCallbackMs[d] = after.longestIntervalMs;
+            ph.pitchWorst[d] = pitchWorst[d];
+        }
+        ph.pitchShareOff = pitchSamples ? static_cast<double>(pitchOff) / static_cast<double>(pitchSamples) : 0;
+        phases.push_back(ph);
+        std::fprintf(stderr, "soak: phase %s done\n", ph.name.c_str());
+    }
+    ticker.stop();
+    const platform::OutputStats finalStats[2] = {stats(0), stats(1)};
+    for (int d = 0; d < 2; ++d)
+        deck[d]->PressNeedleButton();
+    platform::PumpUntil([] { return false; }, 300ms);
+    for (Recorder& r : recorders)
+        r.Stop();
+    if (paplay > 0) {
+        kill(paplay, SIGTERM);
+        waitpid(paplay, nullptr, 0);
+    }
+    for (int r = 0; r < 3; ++r) {
+        const std::vector<double> left = recorders[r].Left();
+        for (Phase& ph : phases)
+            ph.sinks[r] = Analyse(left, ph.frames[r][0], ph.frames[r][1]);
+    }
+
+    // The table.
+    std::printf("soak: %d s a phase; ", phaseSeconds);
+    for (int o = 0; o < 2; ++o)
+        std::printf("%s: %s driver, period %d frames, server latency %d ms, audio thread %s (rt %d, nice %d)%s",
+                    o == 0 ? "Main" : "Headphones", finalStats[o].driver.c_str(), finalStats[o].periodFrames,
+                    finalStats[o].serverLatencyMs, platform::OutputPriorityName(finalStats[o].priority),
+                    finalStats[o].realTimePriority, finalStats[o].nice, o == 0 ? "; " : "\n");
+    std::printf("| | %s | %s | %s |\n|---|---|---|---|\n", names[0], names[1], names[2]);
+    auto row = [&](const char* label, auto cell) {
+        std::printf("| %s |", label);
+        for (const Phase& ph : phases)
+            std::printf(" %s |", cell(ph).c_str());
+        std::printf("\n");
+    };
+    auto pair = [](long a, long b) { return std::to_string(a) + " / " + std::to_string(b); };
+    auto fmt = [](const char* f, double v) {
+        char b[64];
+        std::snprintf(b, sizeof b, f, v);
+        return std::string(b);
+    };
+    row("program underruns, deck A / B", [&](const Phase& ph) { return pair(ph.underruns[0], ph.underruns[1]); });
+    row("late refills (> 2 blocks), deck A / B", [&](const Phase& ph) { return pair(ph.lateRefills[0], ph.lateRefills[1]); });
+    row("fewest blocks queued ahead, deck A / B", [&](const Phase& ph) { return pair(ph.fewestAhead[0], ph.fewestAhead[1]); });
+    row("late callbacks, Main / Headphones", [&](const Phase& ph) {
+        return pair(static_cast<long>(ph.lateCallbacks[0]), static_cast<long>(ph.lateCallbacks[1]));
+    });
+    const char* sinkNames[3] = {"Main", "Headphones", "paplay baseline"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string label = std::string(sinkNames[r]) + ": silences >= 2 ms (longest), phase jumps";
+        row(label.c_str(), [&](const Phase& ph) {
+            return std::to_string(ph.sinks[r].silences) + " (" + fmt("%.0f ms", ph.sinks[r].longestSilenceMs) +
+                   "), " + std::to_string(ph.sinks[r].phaseJumps);
+        });
+    }
+    row("headphones pitch error, worst deck A / B", [&](const Phase& ph) {
+        return fmt("%.3f %%", 100 * ph.pitchWorst[0]) + " / " + fmt("%.3f %%", 100 * ph.pitchWorst[1]);
+    });
+    row("headphones share of time > 0.5 % off (deck A)", [&](const Phase& ph) { return fmt("%.1f %%", 100 * ph.pitchShareOff); });
+    row("program CPU share (of one core)", [&](const Phase& ph) { return fmt("%.0f %%", 100 * ph.cpuShare); });
+
+    bool held = true;
+    for (const Phase& ph : phases)
+        for (int d = 0; d < 2; ++d)
+            held = held && ph.underruns[d] == 0 && ph.pitchWorst[d] < 0.005;
+    for (int o = 0; o < 2; ++o)
+        held = held && finalStats[o].callbacks > 0;
+    std::fflush(stdout);
+
+    for (int d = 0; d < 2; ++d)
+        deck[d]->Shutdown();
+    StopAllNotificationWaiters(2000ms);
+    for (int d = 0; d < 2; ++d)
+        mixer->SetDeckForTest(d, nullptr);
+    deck[0].reset();
+    deck[1].reset();
+    mixer.reset();
+    phones.reset();
+    for (int d = 0; d < 2; ++d)
+        g_deckDecoder[d].Close();
+    if (module[0] != 0)
+        Run(std::string("pactl unload-module ") + module + " 2>/dev/null");
+    fs::remove_all(dir);
+    if (smoke && !held) {
+        std::fprintf(stderr, "soak: the program's own counters did not hold\n");
+        return 1;
+    }
+    return 0;
+}
