@@ -232,6 +232,8 @@ void CDaxCdSource::SelectCdDrive(std::int32_t drive)
         platform::InterlockedExchange(g_deckCdDrive[d], -1);
         m_deck.KillTimer(DeckTimer::kCdLoad);
         m_deck.ResetControls();
+        if (g_deckSourceType[d].load() == 0)
+            m_deck.SetTitle(kNoDriveText);
         return;
     }
     if (drive == held)

@@ -54,6 +54,10 @@ void CDaxDeckReaders::StartReaderThread()
     forwardReadIndex = 0;
     loaded = 1;
     const int d = deckIndex;
+    // The stopped reader's blocks belong to the old position: none of them
+    // is handed out before the new reader's first pass.
+    for (auto& flag : g_forwardRingFlags[d])
+        platform::InterlockedExchange(flag, 0);
     // The stop above retired the last generation; the new reader takes the
     // fresh one.
     g_readerGeneration[d].store(m_readerGeneration);
