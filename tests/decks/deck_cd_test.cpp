@@ -18,6 +18,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,29 @@ namespace {
 
 constexpr int kEject = 1 << 0, kStartStop = 1 << 1;
 
+// An image read through a device that notes whether each read asked for
+// overlap correction.
+class NotingDevice : public platform::CdDevice {
+public:
+    NotingDevice(std::unique_ptr<platform::CdDevice> inner, std::atomic<int>* corrected)
+        : m_inner(std::move(inner)), m_corrected(corrected)
+    {
+    }
+    bool ReadToc(platform::CdToc& toc) override { return m_inner->ReadToc(toc); }
+    int ReadAudio(std::int32_t lsn, int count, std::uint8_t* buffer, std::size_t capacity,
+                  bool overlapCorrection) override
+    {
+        m_corrected->store(overlapCorrection ? 1 : 0);
+        return m_inner->ReadAudio(lsn, count, buffer, capacity, overlapCorrection);
+    }
+
+private:
+    std::unique_ptr<platform::CdDevice> m_inner;
+    std::atomic<int>* m_corrected;
+};
+
+std::atomic<int> g_lastReadCorrected{-1};
+
 class DeckCdTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,7 +69,13 @@ protected:
         const std::vector<std::string> images = {cue[0], cue[1]};
         g_cdAudio = std::make_unique<CDaxCDAudio>(CDaxCDAudio::Backend{
             [images](int capacity) { return platform::ListCdDrives(images, capacity); },
-            [](const std::string& device) { return platform::OpenCdDevice(device); }, {}});
+            [](const std::string& device) -> std::unique_ptr<platform::CdDevice> {
+                auto inner = platform::OpenCdDevice(device);
+                if (!inner)
+                    return nullptr;
+                return std::make_unique<NotingDevice>(std::move(inner), &g_lastReadCorrected);
+            },
+            {}});
         ASSERT_EQ(g_cdAudio->GetDriveCount(), 2);
         mixer = std::make_unique<CDaxMainMixer>();
         for (int d = 0; d < 2; ++d) {
@@ -308,6 +338,24 @@ TEST_F(DeckCdTest, EjectReleasesTheDriveAndReadsItAgain)
     EXPECT_EQ(C().driveChooser.GetWindowText(), "first.cue");
     ASSERT_TRUE(Pump([&] { return C().startStop.Caption() == "stop"; }));
     EXPECT_EQ(C().title.Caption(), "Track 1");
+}
+
+TEST_F(DeckCdTest, ErrorCorrectionButtonSwitchesOverlapReads)
+{
+    deck[0]->SetDeckMode(0);
+    UserSelectDrive(0, 0);
+    ASSERT_TRUE(Pump([&] { return C().startStop.Caption() == "stop"; }));
+    alignas(16) std::uint8_t block[4704];
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        C().cdErrorCorrection.SetValue(on);
+        // A reposition restarts the reader: its reads come after the switch.
+        deck[0]->SetPositionFraction(0.5);
+        ASSERT_TRUE(NextBlock(0, block));
+        EXPECT_EQ(g_lastReadCorrected.load(), on ? 1 : 0);
+        // Overlap correction on a clean image gives the same samples.
+        EXPECT_EQ(std::memcmp(block, SectorBytes(1, 500).data(), kSectorBytes), 0);
+    }
 }
 
 TEST_F(DeckCdTest, ChainsIntoTheNextTrackWithoutReloadAndEndsAtTheList)
