@@ -1,28 +1,95 @@
 #pragma once
-// One deck's play list: the track list, which entry is loaded in the deck and
-// whether the deck plays. Answers the deck's questions about the current,
-// next and previous entry and keeps the loading marks (row icons).
+// One deck's play list window: the track list shown in a list view, which
+// entry is loaded in the deck and whether the deck plays, searching,
+// reordering and deleting, list files (M3U, PLS, the deck's default list),
+// adding files and folders, and the deck's track-length thread.
+//
+// Row i of the list view shows entry i of the track list. Operations that
+// insert in the middle empty the rows and let the view fill (timer 4) rebuild
+// them; every operation that works on row indices first finishes a pending
+// fill, so that rows and entries never disagree.
 
+#include "decks/folder_scan.h"
+#include "decks/track_length.h"
 #include "decks/track_list.h"
+#include "platform/controls/ni_controls.h"
+#include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class CDaxPlayList {
+class QWidget;
+
+// The search field: Enter posts WM_APP_SEARCH to its notify window.
+class CDaxCEdit {
 public:
+    explicit CDaxCEdit(int id) : m_id(id) {}
+    int Id() const { return m_id; }
+    void SetNotifyWindow(platform::HWND window) { m_notify = window; }
+    const std::string& GetText() const { return m_text; }
+    void SetText(const std::string& text) { m_text = text; }
+    // A key-down of Enter (virtual key 13) posts the search once.
+    void OnKeyDown(unsigned int virtualKey);
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool on) { m_visible = on; }
+    platform::Rect Geometry() const { return m_rect; }
+    void SetGeometry(const platform::Rect& r) { m_rect = r; }
+
+private:
+    int m_id;
+    platform::HWND m_notify = nullptr;
+    std::string m_text;
+    bool m_visible = true;
+    platform::Rect m_rect;
+};
+
+class CDaxPlayList : public platform::MessageTarget {
+public:
+    static constexpr int kDialogId = 144;
     // Row icons (image list indices).
     enum Icon { kSelected, kPlain, kLoadedPlaying, kLoadedStopped, kSelectedLoaded,
                 kSelectedLoadedPlaying, kUnusable };
+    enum Timer : platform::UINT {
+        kAddFileTimer = 0, kAddFolderTimer = 1, kAddListTimer = 2, kSaveAsTimer = 3,
+        kViewFillTimer = 4, kLengthTimer = 5, kFolderQueueTimer = 6, kProgressTimer = 8,
+    };
+    // Rows the view fill adds per tick, and names the folder scan looks at
+    // per tick of its timer.
+    static constexpr int kFillRowsPerTick = 50;
+    static constexpr int kScanNamesPerTick = 200;
+    static constexpr int kQueueFilesPerTick = 50;
+
+    struct Controls {
+        Controls();
+        platform::ListView list{1052};
+        CDaxCEdit search{1053};
+        CNiButton openList{1021}, addFile{1022}, addFolder{1023}, addList{1024}, saveListAs{1025},
+            saveList{1026};
+        CNiButton moveUp{1036}, moveDown{1037}, searchButton{1054}, deleteButton{1055},
+            selectNone{1056}, textMode{1057};
+        CNiSlide progress{1058};
+    };
 
     CDaxPlayList();
+    ~CDaxPlayList() override;
 
     void SetUpWindow(platform::HWND deckWindow, std::int32_t deck);
-    // 0 CD mode, 1 file mode.
-    void SetMode(std::int32_t mode) { m_mode = mode; }
-    void KillAllTimers() {}
+    // 0 CD mode, 1 file mode. The mode starts as neither.
+    void SetMode(std::int32_t mode);
+    std::int32_t GetMode() const { return m_mode; }
+    void KillAllTimers();
+    // Ends the length thread (shutdown); waits at most bound for it.
+    void StopLengthThread(std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
+    bool IsLengthThreadRunning() const;
+    // The thread's measuring function (tests give a fake); before SetUpWindow.
+    void SetLengthProbe(LengthProbe probe) { m_probe = std::move(probe); }
 
+    // Questions the deck asks.
     int GetCount() const { return m_trackList.GetCount(); }
     float GetItemLength(int i) const { return m_trackList.GetLength(i); }
     std::string GetCurrentPath() const;
@@ -30,8 +97,11 @@ public:
     float GetCurrentLength() const;
     std::int32_t GetCurrentData() const;
     std::string GetNextPath() const;
+    int GetTotalLength() const;
+    int GetLengthBefore(int n) const;
     bool IsNextConsecutiveTrack() const;
 
+    // Loading marks.
     void FindLoadedIndex();
     bool LoadFirst();
     bool LoadNext();
@@ -45,28 +115,127 @@ public:
     void SetCurrentLength(float seconds);
     int GetLoadedIndex() const { return m_loadedIndex; }
 
-    // A double click on row i: selects it and, when it is not the loaded
-    // one, loads it and tells the deck.
-    void OnListDoubleClick(int row);
-    void SetSelection(int row) { m_selection = row; }
+    void SelectItem(int i);
+    void SetSelection(int row) { SelectItem(row); }
+    int GetSelection() const { return m_controls->list.GetSelectionMark(); }
+    void RebuildView();
+    void Clear();
+    void RefreshIcons();
+    void SetTitle(const std::string& text);
+    const std::string& Title() const { return m_title; }
 
-    // Appends an entry (and its row).
+    // Appends an entry; while the rows show every entry it also gets its row.
     void AddItem(const std::string& path, float length, const std::string& title,
                  std::uint32_t data = 0xFFFFFFFFu);
-    void Clear();
-    int GetRowIcon(int i) const;
+    // Appends an entry and its row showing the file name.
+    void AddItemAndShow(const std::string& path, float length, const std::string& title,
+                        std::uint32_t data);
+    int GetRowIcon(int i) const { return m_controls->list.GetItemImage(i); }
     CDaxTrackList& GetTrackList() { return m_trackList; }
+    Controls& GetControls() { return *m_controls; }
+
+    // List files. The extension is compared without letter case; false when
+    // nothing was written.
+    bool WriteListFile(const std::string& path, const std::string& extension);
+    // Appends the entries of a list file; false when it cannot be read.
+    bool ReadListFile(const std::string& path);
+    // replace: Open List (the list is replaced once a readable list was
+    // chosen); else Add List (appended).
+    void OpenListDialog(bool replace);
+    void SaveListAsDialog();
+    bool SaveDefaultList();
+    void LoadDefaultList();
+    std::string DefaultListPath() const;
+    const std::string& ListPath() const { return m_listPath; }
+
+    // Adding files and folders.
+    void AddFilesDialog();
+    void AddFolderDialog();
+    bool FolderAddRunning() const { return m_folderAddRunning; }
+    // Completes a running folder add at once (before a save).
+    void FinishFolderAdd();
+    void CancelFolderAdd();
+    bool ViewFillPending() const;
+    void FinishViewFill();
+
+    // Events, as the controls raise them.
+    void OnListClick(int row);
+    void OnListDoubleClick(int row);
+    void OnOpenListMouseDown(int button);
+    void OnAddFileMouseDown(int button);
+    void OnAddFolderMouseDown(int button);
+    void OnAddListMouseDown(int button);
+    void OnSaveListAsMouseDown(int button);
+    void OnSaveListMouseDown(int button);
+    void OnMoveUpValueChanged(bool value);
+    void OnMoveDownValueChanged(bool value);
+    void OnSearchMouseDown(int button);
+    void OnDeleteMouseDown(int button, int shift);
+    void OnSelectNoneMouseDown(int button);
+    void OnNameTagPathMouseDown(int button);
+    void OnSize(int width, int height);
+    void OnCancel();
+
+    // One step of the length polling (timer 5) and its collecting step.
+    void PollLength();
+    void CollectMeasuredLength();
+
+    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam,
+                                platform::LPARAM lParam) override;
+    void OnTimer(platform::UINT id) override;
+
+    QWidget* CreateView(QWidget* parent = nullptr);
+    bool IsComponentVisible(int index) const;
 
 private:
-    int Rows() const { return m_trackList.GetCount(); }
-    void SetRowIcon(int i, int icon);
+    int Rows() const { return m_controls->list.GetItemCount(); }
+    std::string RowText(int i) const;
+    void FillOneRow();
+    void SetRowIconPlain(int r);
+    void SetRowIconSelected(int r);
+    void ReselectSelectedRow();
+    void RemoveItem(int s);
+    void ShowProgressLayout(bool show);
+    void RepositionAll();
+    void PlaceComponent(int index, double x, double y, double w, double h);
+    void ConnectControls();
+    void LatencyDisplayBefore(bool post);
+    void LatencyDisplayAfter();
+    void FolderQueueTick();
+    void EndFolderAdd();
+    void ResetComponentRects();
+    std::string ChooseListFile();
 
     std::int32_t m_loadedIndex = -1;
+    bool m_setUpDone = false;
     platform::HWND m_deckWindow = nullptr;
     std::int32_t m_deck = 0;
+    char m_deckLetter = 'A';
+    std::int32_t m_folderInsertStart = 0;
     bool m_playing = false;
-    std::int32_t m_selection = -1;
-    std::int32_t m_mode = 1;
+    std::int32_t m_rememberedSelection = -1;
+    std::string m_listPath;
     CDaxTrackList m_trackList;
-    std::vector<int> m_icons;
+    std::int32_t m_mode = -1;
+    std::string m_title;
+    // The view's window title follows.
+    std::function<void(const std::string&)> m_titleChanged;
+    std::unique_ptr<Controls> m_controls;
+    int m_width = 540;
+    int m_height = 364;
+    // Component rectangles as fractions (resources table order).
+    struct Fraction { double x, y, w, h; };
+    std::vector<Fraction> m_rects;
+
+    // Length measuring.
+    LengthProbe m_probe;
+    platform::Event m_ownRequestEvent;
+    platform::Event* m_requestEvent = &m_ownRequestEvent;
+    std::unique_ptr<platform::Thread> m_lengthThread;
+
+    // Folder add.
+    bool m_folderAddRunning = false;
+    CDaxFolderScan m_scan;
+    std::deque<std::string> m_folderQueue;
+    int m_queuedTotal = 0;
 };

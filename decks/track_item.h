@@ -17,6 +17,8 @@ public:
     bool measuring;
     // The entry cannot be loaded.
     bool unusable;
+    // Its length could not be measured; the measuring scan passes it by.
+    bool lengthFailed = false;
     // Seconds; -1.0 = unknown.
     float length;
     // Full path, or "Track n" for a CD entry.

@@ -131,6 +131,7 @@ void CDaxTrackList::Insert(const std::string& path, float length, const std::str
     item->loaded = false;
     item->measuring = false;
     item->unusable = false;
+    item->lengthFailed = false;
     // An index outside the list appends rather than corrupting the order.
     if (index < 0 || index >= GetCount())
         m_items.push_back(std::move(item));
@@ -216,6 +217,18 @@ void CDaxTrackList::SetUnusable(int index, bool unusable)
 {
     if (CDaxTrackItem* item = At(index))
         item->unusable = unusable;
+}
+
+bool CDaxTrackList::IsLengthFailed(int index) const
+{
+    const CDaxTrackItem* item = At(index);
+    return item && item->lengthFailed;
+}
+
+void CDaxTrackList::SetLengthFailed(int index)
+{
+    if (CDaxTrackItem* item = At(index))
+        item->lengthFailed = true;
 }
 
 void CDaxTrackList::SortByPath()

@@ -53,6 +53,8 @@ public:
     void ClearAllMeasuring();
     // The entries always carry a usable flag; failed loads may set it.
     void SetUnusable(int index, bool unusable);
+    bool IsLengthFailed(int index) const;
+    void SetLengthFailed(int index);
 
     void SortByPath();
     static bool PathLess(const std::string& a, const std::string& b);

@@ -323,6 +323,9 @@ void CTenvoDlg::CreateDeck(int deck)
     LogStartupStep("window: " + name + " play list");
     m_decks[deck]->InitDeck(deck, m_mainMixer->Handle(), m_deckInfo[deck].get(),
                             m_equalizers[deck].get(), m_playLists[deck].get());
+    // The deck's source type picks the play list's mode; file mode reads the
+    // deck's default list.
+    m_playLists[deck]->SetMode(g_deckSourceType[deck].load() == 0 ? 0 : 1);
     LogStartupStep(name + " init");
 }
 
@@ -380,6 +383,9 @@ void CTenvoDlg::ShowWindows()
         m_deckViews[deck].reset(m_decks[deck]->CreateView());
         place(m_deckViews[deck].get(), 131, deck);
         m_deckViews[deck]->show();
+        m_playListViews[deck].reset(m_playLists[deck]->CreateView());
+        place(m_playListViews[deck].get(), CDaxPlayList::kDialogId, deck);
+        m_playListViews[deck]->show();
     }
     LogStartupStep("windows shown");
 }
@@ -444,6 +450,10 @@ void CTenvoDlg::Close()
     if (m_closed)
         return;
     m_closed = true;
+    // The default lists are written while every window is still there.
+    for (auto& list : m_playLists)
+        if (list)
+            list->SaveDefaultList();
     ShowStage("Stopping Threads.");
     // Reached from a handler inside a wait for a thread (a deck's reader
     // stop): the waiting code still runs on the windows, so they go once it
@@ -481,6 +491,8 @@ void CTenvoDlg::StopThreads()
         platform::InterlockedExchange(g_deckInfoTickRunFlag[deck], 0);
         if (UpdateDeckInfoEvent[deck])
             UpdateDeckInfoEvent[deck]->Set();
+        if (m_playLists[deck])
+            m_playLists[deck]->StopLengthThread(kThreadEndBound);
     }
 }
 
@@ -515,6 +527,7 @@ void CTenvoDlg::DestroyWindows()
     for (int deck = 0; deck < 2; ++deck) {
         m_equalizers[deck].reset();
         m_deckInfo[deck].reset();
+        m_playListViews[deck].reset();
         m_playLists[deck].reset();
     }
     for (int deck = 0; deck < 2; ++deck) {

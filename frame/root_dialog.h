@@ -105,6 +105,7 @@ private:
     std::unique_ptr<CDaxEqualizer> m_equalizers[2];
     std::unique_ptr<CDaxPlayList> m_playLists[2];
     std::unique_ptr<QWidget> m_deckViews[2];
+    std::unique_ptr<QWidget> m_playListViews[2];
     std::int32_t m_diagnosticDeckValue[2] = {0, 0};
     platform::OwnedThread m_overloadMonitorThread;
     // Kept so that closing can join it.
