@@ -269,16 +269,18 @@ bool CDaxCdSource::FillCdTrackList()
         return n > 0;
     list->Clear();
     for (int i = 1; i <= n; ++i)
-        list->AddItem("Track " + std::to_string(i), static_cast<float>(g_cdAudio->GetTrackSeconds(drive, i)), "",
-                      static_cast<std::uint32_t>(i));
-    list->SetSelection(0);
+        list->AddItemAndShow("Track " + std::to_string(i), static_cast<float>(g_cdAudio->GetTrackSeconds(drive, i)),
+                             "", static_cast<std::uint32_t>(i));
+    list->SelectItem(0);
+    list->RefreshIcons();
     m_deck.OnPlayListPosition();
     return n > 0;
 }
 
 void CDaxCdSource::SetPlayListTitle(const std::string& text)
 {
-    (void)text;
+    if (m_deck.m_playList)
+        m_deck.m_playList->SetTitle(text);
 }
 
 void CDaxCdSource::ClearCdDriveList()

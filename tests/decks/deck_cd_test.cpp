@@ -167,6 +167,8 @@ TEST_F(DeckCdTest, ModeSwitchSetsChooserButtonsAndStoredMode)
     EXPECT_EQ(EnabledMask(), 0);
     EXPECT_EQ(CDaxSettings().GetDeckMode(0), 0);
     EXPECT_EQ(deck[0]->GetCdDriveName(), "unknown");
+    EXPECT_EQ(list[0]->GetMode(), 0);
+    EXPECT_EQ(list[0]->Title(), "Deck A Play List (CD Mode)");
 
     UserSelectDrive(0, 1);
     EXPECT_EQ(g_deckCdDrive[0].load(), 1);
@@ -248,7 +250,6 @@ TEST_F(DeckCdTest, DrivesAreSharedOutAndReselectionChangesNothing)
 
 TEST_F(DeckCdTest, SelectedDriveFillsThePlayListWithItsTracks)
 {
-    list[0]->AddItem("/music/kept.wav", 3.0f, "kept");
     deck[0]->SetDeckMode(0);
     UserSelectDrive(0, 0);
     EXPECT_EQ(C().title.Caption(), "No Track Is Loaded");
@@ -266,6 +267,22 @@ TEST_F(DeckCdTest, SelectedDriveFillsThePlayListWithItsTracks)
         EXPECT_EQ(list[0]->GetTrackList().GetData(i), rows[i].data);
     }
     EXPECT_NEAR(list[0]->GetItemLength(0), 13.333f, 1e-3);
+    // The rows show the track names, also after the view is rebuilt; the
+    // window title is the drive's name.
+    EXPECT_EQ(list[0]->Title(), "first.cue");
+    platform::ListView& view = list[0]->GetControls().list;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(Pump([&] { return view.GetItemCount() == 3; }));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(view.GetItemText(i, 0), rows[i].name);
+            EXPECT_EQ(view.GetItemData(i), i + 1);
+        }
+        if (pass == 0) {
+            EXPECT_EQ(list[0]->GetSelection(), 0);
+        }
+        list[0]->RebuildView();
+    }
     // 750 ms later the first track plays from its first sector.
     EXPECT_EQ(C().startStop.Caption(), "start");
     ASSERT_TRUE(Pump([&] { return C().startStop.Caption() == "stop"; }));
@@ -279,8 +296,8 @@ TEST_F(DeckCdTest, SelectedDriveFillsThePlayListWithItsTracks)
 
 TEST_F(DeckCdTest, NoDiscShowsItsTextAndStartsNothing)
 {
-    list[0]->AddItem("/music/kept.wav", 3.0f, "kept");
     deck[0]->SetDeckMode(0);
+    list[0]->AddItem("/music/kept.wav", 3.0f, "kept");
     // The disc is gone before the drive is chosen.
     fs::remove(Folder() / "first.bin");
     UserSelectDrive(0, 0);
