@@ -176,8 +176,13 @@ void CDaxCdSource::SetDeckMode(std::int32_t mode)
         m_deck.m_transport.DisableAll();
         m_deck.m_transport.EnableEject();
     }
-    if (m_deck.m_playList)
-        m_deck.m_playList->SetMode(mode);
+    if (CDaxPlayList* list = m_deck.m_playList) {
+        // The disc's tracks are no files: they neither stay in the file list
+        // nor go into its default list.
+        if (mode == 1 && list->GetMode() == 0)
+            list->Clear();
+        list->SetMode(mode);
+    }
     CDaxSettings().SetDeckMode(d, mode);
 }
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,8 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         platform::SetRegistryFolder(folder.path().toStdString());
+        // The play lists keep their default lists there too.
+        setenv("XDG_DATA_HOME", folder.path().toStdString().c_str(), 1);
         cue[0] = WriteDiscImage(Folder(), "first", 1);
         cue[1] = WriteDiscImage(Folder(), "second", 2);
         const std::vector<std::string> images = {cue[0], cue[1]};
@@ -187,6 +190,12 @@ TEST_F(DeckCdTest, ModeSwitchSetsChooserButtonsAndStoredMode)
     EXPECT_EQ(C().title.Caption(), "No File Is Loaded");
     EXPECT_EQ(EnabledMask(), kEject);
     EXPECT_EQ(CDaxSettings().GetDeckMode(0), 1);
+    // The disc's tracks are gone from the file list and its default list.
+    EXPECT_EQ(list[0]->GetMode(), 1);
+    EXPECT_EQ(list[0]->GetCount(), 0);
+    deck[0]->SetDeckMode(0);
+    deck[0]->SetDeckMode(1);
+    EXPECT_EQ(list[0]->GetCount(), 0);
     EXPECT_EQ(deck[0]->GetCdDriveName(), "unknown");
 
     // While the platter turns the mode button is disabled: nothing changes.

@@ -73,6 +73,8 @@ protected:
         dir = fs::temp_directory_path() / ("tenvo-deck-cd-whole-path-" + std::to_string(getpid()));
         fs::create_directories(dir);
         platform::SetRegistryFolder((dir / "config").string());
+        // The play list keeps its default list there too.
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         MakeImage();
 
         const std::string cue = (dir / "tones.cue").string();
