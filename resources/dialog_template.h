@@ -58,7 +58,17 @@ struct ControlTemplate {
     GridCell cell{};
     bool inView = false;
 
-    // Modifiers for the rows of a table.
+    // Modifiers for the rows of a table. With comes first: clang evaluates the
+    // tables at compile time and needs it defined before its callers.
+private:
+    template <class F> constexpr ControlTemplate With(F change) const
+    {
+        ControlTemplate t = *this;
+        change(t);
+        return t;
+    }
+
+public:
     constexpr ControlTemplate At(int row, int column, int rowSpan = 1, int columnSpan = 1) const
     {
         return With([&](ControlTemplate& t) {
@@ -106,14 +116,6 @@ struct ControlTemplate {
     constexpr ControlTemplate Disabled() const
     {
         return With([](ControlTemplate& t) { t.enabled = false; });
-    }
-
-private:
-    template <class F> constexpr ControlTemplate With(F change) const
-    {
-        ControlTemplate t = *this;
-        change(t);
-        return t;
     }
 };
 
