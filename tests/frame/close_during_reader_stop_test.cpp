@@ -32,6 +32,9 @@ TEST(CloseDuringReaderStop, WindowsGoOnlyAfterTheWait)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     platform::SetRegistryFolder(folder.path().toStdString());
+    // The play lists' default lists too: one left by an earlier run names a
+    // file that is gone.
+    setenv("XDG_DATA_HOME", folder.path().toStdString().c_str(), 1);
     platform::PlatformFacts facts;
     facts.soundLayerMajor = 2;
     facts.soundLayerMinor = 26;
