@@ -4,6 +4,7 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "decks/deck.h"
+#include "engine/cd_audio.h"
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
@@ -125,6 +126,12 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
         m_driveOwner[i] = 0;
     }
     m_driveChosen[0] = m_driveChosen[1] = -1;
+    // The CD drives (and disc images) the reader found at start-up.
+    std::vector<std::string> driveNames;
+    if (g_cdAudio)
+        for (int i = 0; i < g_cdAudio->GetDriveCount(); ++i)
+            driveNames.push_back(g_cdAudio->GetDriveName(i));
+    SetCdDriveNames(std::move(driveNames));
     m_configure.SetUpToolTips(Handle());
     InitWindowControls();
     m_initialised = 1;

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,6 +54,8 @@ protected:
     {
         ASSERT_TRUE(settingsFolder.isValid());
         platform::SetRegistryFolder(settingsFolder.path().toStdString());
+        // The play lists keep their default lists there too.
+        setenv("XDG_DATA_HOME", settingsFolder.path().toStdString().c_str(), 1);
         platform::InjectPlatformFacts(GoodPlatform());
         SetStartupStepLog([this](const std::string& step) { log.push_back(step); });
     }
