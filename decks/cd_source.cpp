@@ -153,6 +153,7 @@ void CDaxCdSource::SetDeckMode(std::int32_t mode)
     const auto deck = static_cast<platform::WPARAM>(d);
     if (mode == 0) {
         platform::InterlockedExchange(g_deckSourceType[d], 0);
+        c.modeButton.SetStateImages(m_deck.m_modePictures[1]);
         c.modeButton.SetStateTexts(kCdCaption);
         // The main mixer releases the deck's drive and fills its chooser.
         platform::SendMessage(m_deck.m_mainMixer, WM_APP_SELECT_CD_DRIVE, deck, -1);
@@ -168,6 +169,7 @@ void CDaxCdSource::SetDeckMode(std::int32_t mode)
         // In file mode the change handling releases the drive.
         c.driveChooser.SetCurSel(0);
         OnCdDriveChanged();
+        c.modeButton.SetStateImages(m_deck.m_modePictures[0]);
         c.modeButton.SetStateTexts(kFileCaption);
         ClearCdDriveList();
         c.driveChooser.SetEnabled(false);

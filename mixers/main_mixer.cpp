@@ -342,7 +342,8 @@ int CDaxMainMixer::FillCdDriveList(int deck)
 void CDaxMainMixer::SelectCdDrive(int deck, int drive)
 {
     const int count = static_cast<int>(m_driveNames.size());
-    if (drive >= count)
+    // Any index outside the drive list releases the deck's drive.
+    if (drive >= count || drive < -1)
         drive = -1;
     // A drive already held, by either deck, is refused: the lists show the truth.
     if (drive >= 0 && m_driveTaken[drive]) {
