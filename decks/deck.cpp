@@ -210,6 +210,7 @@ void CDaxDeck::Connect()
     c.showEqualizer.MouseUp.Connect([this](int b, int, int, int) { OnShowToolWindowMouseUp(kEqualizerWindow, b); });
     c.showPlayList.MouseUp.Connect([this](int b, int, int, int) { OnShowToolWindowMouseUp(kPlayListWindow, b); });
     c.phaseVocoder.ValueChanged.Connect([this](bool on) { OnShowPhaseVocoder(on); });
+    m_cdSource.Connect();
 }
 
 void CDaxDeck::ResetControls()
@@ -320,12 +321,6 @@ void CDaxDeck::OnTimer(platform::UINT id)
         if (m_redropTicks > 50)
             KillTimer(DeckTimer::kNeedleRedrop);
         return;
-    case DeckTimer::kCdEject: {
-        KillTimer(DeckTimer::kCdEject);
-        m_controls->driveChooser.SetCurSel(m_savedDriveItem);
-        OnCdDriveChanged();
-        return;
-    }
     case DeckTimer::kAutoPan:
         m_controls->balance.SetValue(m_autoPan.Next());
         return;
@@ -354,11 +349,6 @@ void CDaxDeck::OnTimer(platform::UINT id)
         plotBandCount = m_requestedPlotBands;
         OnForwardToMain(1);
         return;
-    case DeckTimer::kCdLoad:
-        KillTimer(DeckTimer::kCdLoad);
-        LoadFirstTrackAndStart();
-        OnForwardToMain(1);
-        return;
     case DeckTimer::kFirstSize:
         KillTimer(DeckTimer::kFirstSize);
         Relayout();
@@ -371,6 +361,10 @@ void CDaxDeck::OnTimer(platform::UINT id)
             m_platter.Advance(filled / 170.0);
             UpdateTurntablePointer();
         }
+        return;
+    case DeckTimer::kCdEject:
+    case DeckTimer::kCdLoad:
+        m_cdSource.OnTimer(id);
         return;
     case DeckTimer::kOpenFiles:
         OnOpenFilesTimer();
@@ -611,18 +605,6 @@ double CDaxDeck::GetEffectParameter(int n) const
 {
     return n == 1 ? m_controls->effectSlide1.Value() : n == 2 ? m_controls->effectSlide2.Value() : 0.0;
 }
-
-void CDaxDeck::SelectCdDrive(std::int32_t drive)
-{
-    // Audio CD reading comes with the CD drive support; until then a drive is
-    // only recorded and the deck offers nothing to play from it.
-    platform::InterlockedExchange(g_deckCdDrive[deckIndex], drive);
-    m_transport.DisableAll();
-    m_transport.EnableEject();
-    m_transport.EnableStartStop();
-}
-
-std::string CDaxDeck::GetCdDriveName() const { return m_controls->driveChooser.GetWindowText(); }
 
 void CDaxDeck::SetIntegerEqOn() { platform::InterlockedExchange(g_eqIntegerPath[deckIndex], 1); }
 void CDaxDeck::SetIntegerEqOff() { platform::InterlockedExchange(g_eqIntegerPath[deckIndex], 0); }

@@ -100,8 +100,9 @@ public:
     double GetEffectParameter(int n) const;
     double GetPlaybackRate() const;
     void UpdateTempo();
-    void SelectCdDrive(std::int32_t drive);
-    std::string GetCdDriveName() const;
+    void SelectCdDrive(std::int32_t drive) { m_cdSource.SelectCdDrive(drive); }
+    // "unknown" in file mode, else the root (device or image path) of the deck's drive.
+    std::string GetCdDriveName() const { return m_cdSource.GetCdDriveName(); }
     void StopIfRunning() { m_transportControl.StopIfRunning(); }
     void SetIntegerEqOn();
     void SetIntegerEqOff();
@@ -125,6 +126,22 @@ public:
     CDaxDeckInfo* DeckInfo() const { return deckInfo; }
     CDaxPlayList* PlayList() const { return m_playList; }
     platform::ComboBox& DriveChooser();
+
+    // ---- deck mode and CD drive ----
+    // 0 CD, 1 file: the mode button's switch, and the stored mode at start-up.
+    void SetDeckMode(std::int32_t mode) { m_cdSource.SetDeckMode(mode); }
+    void OnDeckModeMouseDown(int button) { m_cdSource.OnDeckModeMouseDown(button); }
+    void PressModeButton() { m_cdSource.PressModeButton(); }
+    void OnCdDriveChanged() { m_cdSource.OnCdDriveChanged(); }
+    void FillCdTrackList() { m_cdSource.FillCdTrackList(); }
+    // The drive chooser as the main mixer fills it.
+    void ClearCdDriveList() { m_cdSource.ClearCdDriveList(); }
+    void AddCdDrive(const std::string& name, std::int32_t data) { m_cdSource.AddCdDrive(name, data); }
+    std::int32_t GetSelectedCdDrive() const { return m_cdSource.GetSelectedCdDrive(); }
+    std::int32_t GetCdDriveCount() const { return m_cdSource.GetCdDriveCount(); }
+    // Shows the deck's own drive in the refilled chooser, without a drive request.
+    void SelectCurrentCdDriveItem() { m_cdSource.SelectCurrentCdDriveItem(); }
+    void OnCdErrorCorrectionValueChanged(bool on) { m_cdSource.OnCdErrorCorrectionValueChanged(on); }
 
     // ---- transport ----
     void OnEjectMouseDown(int button) { m_transportControl.OnEjectMouseDown(button); }
@@ -372,7 +389,6 @@ private:
     platform::Control* LayoutControl(int component);
     int DeckClientWidth() const;
     int DeckClientHeight() const;
-    void OnCdDriveChanged();
     void FillEffectChooser();
     void OnEffectParameterChanged(int n);
     void OnOpenFilesTimer();

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 using namespace deck_text;
 using Controls = CDaxDeckControls;
@@ -90,19 +89,7 @@ void CDaxDeckLoader::SwitchChainedTrack()
         return;
     if (!m_deck.Source().CanRead())
         return;
-    if (!m_deck.m_playList->LoadNext())
-        return;
-    m_deck.m_position = 0.0;
-    RefreshTrackText();
-    // Only a decoder that really opened the new entry has a rate to compare.
-    if (m_deck.m_decoderOpenPath.empty() || m_deck.m_decoderOpenPath != m_deck.m_playList->GetCurrentPath())
-        return;
-    const std::int32_t r = g_deckDecoder[m_deck.deckIndex].GetSampleRate();
-    if (r != m_deck.m_previousSourceRate) {
-        PostMessageUntilDone(m_deck.m_mainMixer, WM_APP_NEEDLE_LIFTED, W(m_deck.deckIndex), r);
-        PostMessageUntilDone(m_deck.m_mainMixer, WM_APP_DECK_RECONFIGURED, W(m_deck.deckIndex), r);
-        PostMessageUntilDone(m_deck.m_mainMixer, WM_APP_NEEDLE_DROPPED, W(m_deck.deckIndex), 0);
-    }
+    m_deck.Source().SwitchToNext();
 }
 
 bool CDaxDeckLoader::OpenFileInDecoder(const std::string& path)
@@ -117,38 +104,18 @@ std::int32_t CDaxDeckLoader::LoadCurrentTrack()
 {
     if (m_deck.Busy() || !m_deck.m_playList)
         return -1;
-    if (!m_deck.Source().CanRead())
-        return -1;
-    const std::string p = m_deck.m_playList->GetCurrentPath();
     bool needleWasDown = false;
-    // A file the decoder cannot open leaves the deck as it was: the reader
-    // finds no data, and the track ends at once.
-    bool openFailed = false;
-    if (!p.empty()) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(p, error)) {
-            m_deck.SetTitle("The file does not exist");
-            return -1;
-        }
-        // The decoder is changed only with no reader reading from it.
-        needleWasDown = m_deck.NeedleDown();
-        if (needleWasDown) {
-            m_deck.DoNeedle();
-            m_deck.m_transport.DisableNeedle();
-        }
-        m_deck.StopReaderThread();
-        openFailed = !OpenFileInDecoder(p);
-        if (!openFailed)
-            m_deck.m_playList->SetCurrentLength(static_cast<float>(g_deckDecoder[m_deck.deckIndex].GetDurationSeconds()));
-    }
+    std::string failedTitle;
+    if (m_deck.Source().OpenCurrent(needleWasDown, failedTitle) != 0)
+        return -1;
     m_deck.m_followPlayback = 0;
     ClearChainedTrack();
     m_deck.m_position = 0.0;
     m_deck.m_controls->progress.SetValue(0.0);
     m_deck.Reposition();
     RefreshTrackText();
-    if (openFailed)
-        m_deck.SetTitle("Unknown File Type");
+    if (!failedTitle.empty())
+        m_deck.SetTitle(failedTitle);
     std::fill(std::begin(m_deck.blockTags), std::end(m_deck.blockTags), 0);
     m_deck.m_transport.EnableStartStop();
     if (needleWasDown && m_deck.PlatterTurning()) {
@@ -240,12 +207,12 @@ void CDaxDeckLoader::UpdateTrackProgress()
 {
     if (!m_deck.m_followPlayback || !m_deck.Source().CanRead())
         return;
-    const CDaxAudioFile& decoder = g_deckDecoder[m_deck.deckIndex];
+    const CDaxDeckSource& source = m_deck.Source();
     CNiSlide& p = m_deck.m_controls->progress;
     if (m_deck.m_platter.IsReverse()) {
-        const double length = decoder.GetDurationSeconds();
+        const double length = source.LengthSeconds();
         if (length > 0.0)
-            p.SetValue(decoder.GetPositionSeconds() / length);
+            p.SetValue(source.PositionSeconds() / length);
         return;
     }
     const double b = GetPlayTimeSeconds();
@@ -254,8 +221,8 @@ void CDaxDeckLoader::UpdateTrackProgress()
     if (m_deck.m_chained) {
         s = length = m_deck.m_playList ? m_deck.m_playList->GetCurrentLength() : 0.0;
     } else {
-        s = decoder.GetPositionSeconds();
-        length = decoder.GetDurationSeconds();
+        s = source.PositionSeconds();
+        length = source.LengthSeconds();
     }
     const double estimate = s - b;
     if (std::fabs(m_deck.m_position - estimate) > 4.0)

@@ -41,7 +41,7 @@ void CDaxDeckReaders::StartReaderThread()
     // command that caused it was refused or deferred.
     if (m_stopping || m_shuttingDown)
         return;
-    if (g_deckSourceType[deckIndex].load() == 0)
+    if (!m_deck.Source().CanRead())
         return;
     std::fill(std::begin(blockTags), std::end(blockTags), 0);
     loaded = 0;
@@ -54,6 +54,10 @@ void CDaxDeckReaders::StartReaderThread()
     forwardReadIndex = 0;
     loaded = 1;
     const int d = deckIndex;
+    // The stopped reader's blocks belong to the old position: none of them
+    // is handed out before the new reader's first pass.
+    for (auto& flag : g_forwardRingFlags[d])
+        platform::InterlockedExchange(flag, 0);
     // The stop above retired the last generation; the new reader takes the
     // fresh one.
     g_readerGeneration[d].store(m_readerGeneration);

@@ -82,10 +82,3 @@ void CDaxDeck::Relayout()
 }
 
 void CDaxDeck::RelayoutPlatter() { Relayout(); }
-
-void CDaxDeck::OnCdDriveChanged()
-{
-    // Reading audio CDs comes with the CD side of the deck: the drive chosen
-    // is recorded.
-    SelectCdDrive(m_controls->driveChooser.GetCurSel());
-}

@@ -14,8 +14,12 @@ public:
     bool EjectWithoutTrack() const override { return true; }
     void Eject() override;
     void Seek(double fraction) override;
+    std::int32_t OpenCurrent(bool& needleWasDown, std::string& failedTitle) override;
     bool OpenNext() override;
+    void SwitchToNext() override;
     void RefreshLength() override;
+    double PositionSeconds() const override;
+    double LengthSeconds() const override;
     void OnPlatterStopped() override {}
     void OnShutdown() override {}
 

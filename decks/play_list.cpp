@@ -513,6 +513,9 @@ std::string CDaxPlayList::RowText(int i) const
         return m_trackList.GetFileName(i);
     if (mode == "Path")
         return m_trackList.GetPath(i);
+    // The CD list has no text mode: its rows show the track names.
+    if (m_mode == 0)
+        return m_trackList.GetFileName(i);
     return std::string();
 }
 

@@ -9,6 +9,7 @@
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
+#include "engine/cd_audio.h"
 #include "engine/notification_waiters.h"
 #include "frame/about_dlg.h"
 #include "frame/help_pages.h"
@@ -195,6 +196,7 @@ bool CTenvoDlg::OnInitDialog()
     SetRootGlobals();
     CreateGraphsEventAndFlags();
     OpenKeyboard();
+    CreateCdReader();
     CreateMainMixer();
     CreateHeadphonesMixer();
     CreateGraph3D();
@@ -329,6 +331,13 @@ void CTenvoDlg::OpenKeyboard()
     // The program's windows post their key presses and releases here.
     platform::KeyboardState::Instance().SetKeyTarget(Handle(), WM_APP_KEY_DOWN, WM_APP_KEY_UP);
     LogStartupStep("keyboard");
+}
+
+void CTenvoDlg::CreateCdReader()
+{
+    // Both decks share it; the main mixer lists its drives at its set-up.
+    g_cdAudio = std::make_unique<CDaxCDAudio>();
+    LogStartupStep("CD reader: " + std::to_string(g_cdAudio->GetDriveCount()) + " drives");
 }
 
 void CTenvoDlg::CreateMainMixer()
@@ -907,6 +916,8 @@ void CTenvoDlg::DestroyMixers()
     if (m_mainMixer)
         keyboard.UnregisterWindow(m_mainMixer->Handle());
     m_mainMixer.reset();
+    // No deck reads from a drive any more.
+    g_cdAudio.reset();
     LogShutdownStep("mixers destroyed");
 }
 

@@ -112,6 +112,7 @@ private:
     void SetRootGlobals();
     void CreateGraphsEventAndFlags();
     void OpenKeyboard();
+    void CreateCdReader();
     void CreateMainMixer();
     void CreateHeadphonesMixer();
     void CreateGraph3D();

@@ -47,22 +47,7 @@ void CDaxDeckLink::EnablePlayControls() { m_deck->TransportButtons().EnablePlayC
 void CDaxDeckLink::EnableEject() { m_deck->TransportButtons().EnableEject(); }
 void CDaxDeckLink::EnableDirection() { m_deck->TransportButtons().EnableDirection(); }
 void CDaxDeckLink::SelectCdDrive(int drive) { m_deck->SelectCdDrive(drive); }
-void CDaxDeckLink::ClearDriveList()
-{
-    m_deck->DriveChooser().ResetContent();
-    m_driveData.clear();
-}
-void CDaxDeckLink::AddDriveItem(const std::string& text, int data)
-{
-    m_deck->DriveChooser().AddString(text);
-    m_driveData.push_back(data);
-}
-void CDaxDeckLink::SelectDriveItem(int data)
-{
-    for (std::size_t i = 0; i < m_driveData.size(); ++i) {
-        if (m_driveData[i] == data) {
-            m_deck->DriveChooser().SetCurSel(static_cast<int>(i));
-            return;
-        }
-    }
-}
+void CDaxDeckLink::ClearDriveList() { m_deck->ClearCdDriveList(); }
+void CDaxDeckLink::AddDriveItem(const std::string& text, int data) { m_deck->AddCdDrive(text, data); }
+// The deck shows the drive it holds, which is the one the hub chose for it.
+void CDaxDeckLink::SelectDriveItem(int) { m_deck->SelectCurrentCdDriveItem(); }

@@ -4,8 +4,6 @@
 
 #include "mixers/hub_deck.h"
 
-#include <vector>
-
 class CDaxDeck;
 
 class CDaxDeckLink : public CDaxHubDeck {
@@ -51,6 +49,4 @@ public:
 
 private:
     CDaxDeck* m_deck;
-    // Item data of the drive chooser entries.
-    std::vector<int> m_driveData;
 };

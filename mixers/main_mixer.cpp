@@ -4,6 +4,7 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "decks/deck.h"
+#include "engine/cd_audio.h"
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
@@ -126,6 +127,12 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
         m_driveOwner[i] = 0;
     }
     m_driveChosen[0] = m_driveChosen[1] = -1;
+    // The CD drives (and disc images) the reader found at start-up.
+    std::vector<std::string> driveNames;
+    if (g_cdAudio)
+        for (int i = 0; i < g_cdAudio->GetDriveCount(); ++i)
+            driveNames.push_back(g_cdAudio->GetDriveName(i));
+    SetCdDriveNames(std::move(driveNames));
     m_configure.SetUpToolTips(Handle());
     if (m_systemMenu.Items().empty() && *resources::kAboutMenuText) {
         m_systemMenu.AppendSeparator();
@@ -340,7 +347,8 @@ int CDaxMainMixer::FillCdDriveList(int deck)
 void CDaxMainMixer::SelectCdDrive(int deck, int drive)
 {
     const int count = static_cast<int>(m_driveNames.size());
-    if (drive >= count)
+    // Any index outside the drive list releases the deck's drive.
+    if (drive >= count || drive < -1)
         drive = -1;
     // A drive already held, by either deck, is refused: the lists show the truth.
     if (drive >= 0 && m_driveTaken[drive]) {

@@ -10,6 +10,7 @@ ComboBox::ComboBox(int id) : Control(ControlKind::ComboBox, id) {}
 int ComboBox::AddString(const std::string& text)
 {
     m_items.push_back(text);
+    m_data.push_back(0);
     Notify(ControlChange::Data);
     return GetCount() - 1;
 }
@@ -21,6 +22,7 @@ int ComboBox::InsertString(int index, const std::string& text)
     if (index < 0 || index > GetCount())
         return -1;
     m_items.insert(m_items.begin() + index, text);
+    m_data.insert(m_data.begin() + index, 0);
     if (m_sel >= index)
         ++m_sel;
     Notify(ControlChange::Data);
@@ -32,6 +34,7 @@ int ComboBox::DeleteString(int index)
     if (index < 0 || index >= GetCount())
         return -1;
     m_items.erase(m_items.begin() + index);
+    m_data.erase(m_data.begin() + index);
     if (m_sel == index)
         m_sel = -1;
     else if (m_sel > index)
@@ -43,6 +46,7 @@ int ComboBox::DeleteString(int index)
 void ComboBox::ResetContent()
 {
     m_items.clear();
+    m_data.clear();
     m_sel = -1;
     Notify(ControlChange::Data);
 }
@@ -69,6 +73,21 @@ std::string ComboBox::GetLBText(int index) const
     if (index < 0 || index >= GetCount())
         return std::string();
     return m_items[static_cast<std::size_t>(index)];
+}
+
+bool ComboBox::SetItemData(int index, std::intptr_t data)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    m_data[static_cast<std::size_t>(index)] = data;
+    return true;
+}
+
+std::intptr_t ComboBox::GetItemData(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return 0;
+    return m_data[static_cast<std::size_t>(index)];
 }
 
 int ComboBox::FindStringExact(int start, const std::string& text) const

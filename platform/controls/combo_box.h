@@ -6,6 +6,7 @@
 
 #include "platform/controls/control.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     int FindStringExact(int start, const std::string& text) const;
     // The current item's text, "" when none is selected.
     std::string GetWindowText() const { return GetLBText(m_sel); }
+    // A number kept with each item (0 when added): false / 0 for a bad index.
+    bool SetItemData(int index, std::intptr_t data);
+    std::intptr_t GetItemData(int index) const;
 
     Signal<> SelChange;
 
@@ -41,6 +45,7 @@ public:
 
 private:
     std::vector<std::string> m_items;
+    std::vector<std::intptr_t> m_data;
     int m_sel = -1;
 };
 

@@ -8,8 +8,10 @@
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
 #include "engine/audio_file.h"
+#include "engine/cd_audio.h"
 #include "engine/disc_rings.h"
 #include "platform/thread/owned_thread.h"
+#include "tests/engine/cd_fixtures.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,8 @@ protected:
         g_deckDecoder[0].Close();
         g_deckPlaying[0].store(0);
         g_hMainMixer = nullptr;
+        g_cdAudio.reset();
+        g_deckCdDrive[0].store(-1);
     }
 
     bool Pump(const std::function<bool()>& done, std::chrono::milliseconds bound = 5000ms)
@@ -199,6 +203,11 @@ constexpr int kPlay = kNeedle | kRewind | kForward | kPrevious | kNext;
 TEST_F(DeckTest, TransportEnablingFollowsItsTable)
 {
     list->AddItem(g_files->Path("long.wav"), -1.0f, "long");
+    // A disc image as the one CD drive.
+    const std::string cue = cdfixture::WriteDiscImage(g_files->dir, "disc", 1);
+    g_cdAudio = std::make_unique<CDaxCDAudio>(CDaxCDAudio::Backend{
+        [cue](int capacity) { return platform::ListCdDrives({cue}, capacity); },
+        [](const std::string& device) { return platform::OpenCdDevice(device); }, {}});
     struct Row {
         const char* event;
         std::function<void()> action;
@@ -225,14 +234,16 @@ TEST_F(DeckTest, TransportEnablingFollowsItsTable)
         row.action();
         EXPECT_EQ(EnabledMask(), row.expected) << row.event;
     }
-    // A deck in CD mode offers a drive but refuses to turn without CD reading.
+    // A deck in CD mode without a drive refuses to turn or load.
     g_deckSourceType[0].store(0);
     deck->ResetControls();
-    deck->SelectCdDrive(0);
+    deck->SelectCdDrive(-1);
+    deck->TransportButtons().EnableStartStop();
     deck->PressStartStopButton();
     EXPECT_EQ(C().startStop.Caption(), "start");
     EXPECT_FALSE(deck->IsReaderRunning());
     EXPECT_EQ(deck->LoadCurrentTrack(), -1);
+    EXPECT_EQ(C().title.Caption(), "No CD Drive Is Selected");
     g_deckSourceType[0].store(1);
 }
 

@@ -4,7 +4,10 @@
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "decks/deck.h"
+#include "decks/play_list.h"
+#include "engine/cd_audio.h"
 #include "frame/keyboard.h"
 #include "frame/root_dialog.h"
 #include "frame/startup_log.h"
@@ -16,6 +19,7 @@
 #include "platform/system/platform_facts.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/engine/cd_fixtures.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,6 +27,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +58,8 @@ protected:
     {
         ASSERT_TRUE(settingsFolder.isValid());
         platform::SetRegistryFolder(settingsFolder.path().toStdString());
+        // The play lists keep their default lists there too.
+        setenv("XDG_DATA_HOME", settingsFolder.path().toStdString().c_str(), 1);
         platform::InjectPlatformFacts(GoodPlatform());
         SetStartupStepLog([this](const std::string& step) { log.push_back(step); });
     }
@@ -225,6 +233,42 @@ TEST_F(StartupTest, StartUpGivesTheSharedStateItsStartValues)
     // Out of sight, yet there.
     EXPECT_TRUE(platform::IsWindow(dialog.Handle()));
     EXPECT_LE(dialog.Widget()->width() * dialog.Widget()->height(), 1);
+}
+
+TEST_F(StartupTest, CdReaderIsMadeAtStartUpAndGoesWithTheMixers)
+{
+    // The disc images of the setting are the first drives.
+    const std::string cue = cdfixture::WriteDiscImage(settingsFolder.path().toStdString(), "disc", 1);
+    CDaxSettings().WriteString("cdDiscImages", cue);
+    CTenvoDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    ASSERT_TRUE(g_cdAudio);
+    ASSERT_GE(g_cdAudio->GetDriveCount(), 1);
+    EXPECT_EQ(g_cdAudio->GetDriveName(0), "disc.cue");
+    const auto reader = FirstWithPrefix("CD reader: ");
+    ASSERT_LT(reader, static_cast<std::ptrdiff_t>(log.size()));
+    EXPECT_LT(reader, IndexOf("window: main mixer"));
+
+    // Deck A in CD mode is offered the image by the main mixer, and its
+    // tracks fill the play list.
+    CDaxDeck& deck = *dialog.Deck(0);
+    deck.PressModeButton();
+    ASSERT_EQ(g_deckSourceType[0].load(), 0);
+    const std::vector<std::string> items = deck.DriveChooser().Items();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0], "No CD Drive Selected");
+    EXPECT_EQ(items[1], "disc.cue");
+    deck.DriveChooser().UserSelect(1);
+    EXPECT_EQ(g_deckCdDrive[0].load(), 0);
+    ASSERT_EQ(deck.PlayList()->GetCount(), 3);
+    EXPECT_EQ(deck.PlayList()->GetTrackList().GetPath(0), "Track 1");
+    // The first track starts; the close stops it and ends the reader.
+    EXPECT_TRUE(platform::PumpUntil([&] { return deck.IsReaderRunning(); }, 5s));
+    dialog.Widget()->close();
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_FALSE(g_cdAudio);
+    g_deckSourceType[0].store(1);
+    g_deckCdDrive[0].store(-1);
 }
 
 TEST_F(StartupTest, TooOldSoundLayerShowsItsMessageAndStartsNothing)

@@ -172,6 +172,11 @@ TEST_F(HubTest, CdDriveHeldByEitherDeckOnlyRefreshesTheLists)
     EXPECT_EQ(deck[1].driveItems, (std::vector<int>{-1, 0, 1}));
     Send(WM_APP_SELECT_CD_DRIVE, 1, 0);
     EXPECT_EQ(mixer.CurrentDrive(1), 0);
+    // A negative index other than -1 releases as -1 does.
+    Send(WM_APP_SELECT_CD_DRIVE, 1, -7);
+    EXPECT_EQ(deck[1].lastDrive, -1);
+    EXPECT_EQ(mixer.CurrentDrive(1), -1);
+    EXPECT_EQ(deck[0].driveItems, (std::vector<int>{-1, 0, 1}));
 }
 
 TEST_F(HubTest, LoopEndWhileTheLoopIsHeldChangesNothing)

@@ -213,6 +213,19 @@ TEST(Controls, ComboNotifiesOnlyOnUserChange)
     EXPECT_EQ(c.GetCurSel(), 1);
     c.ResetContent();
     EXPECT_EQ(c.GetCount(), 0);
+    // Item data moves with its item and goes with it.
+    c.AddString("none");
+    c.AddString("drive");
+    EXPECT_TRUE(c.SetItemData(0, -1));
+    EXPECT_TRUE(c.SetItemData(1, 3));
+    EXPECT_FALSE(c.SetItemData(2, 5));
+    c.InsertString(0, "first");
+    EXPECT_EQ(c.GetItemData(0), 0);
+    EXPECT_EQ(c.GetItemData(1), -1);
+    EXPECT_EQ(c.GetItemData(2), 3);
+    c.DeleteString(1);
+    EXPECT_EQ(c.GetItemData(1), 3);
+    EXPECT_EQ(c.GetItemData(7), 0);
     EXPECT_EQ(c.GetCurSel(), -1);
 }
 
