@@ -77,9 +77,10 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
     deckInfo = info;
     equalizer = eq;
     m_playList = playList;
-    // The information window stacks with the others; the equalizer and the
-    // play list join once their windows say how to place them.
+    // The information window and the play list stack with the others; the
+    // equalizer joins once its window says how to place it.
     SetToolWindow(kDeckInfoWindow, info);
+    SetToolWindow(kPlayListWindow, playList);
     m_chained = 0;
     loaded = 0;
     m_chainEndCount = 0;

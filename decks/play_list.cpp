@@ -7,10 +7,14 @@
 #include "decks/list_file_io.h"
 #include "platform/window/dialogs.h"
 #include "resources/play_list_dialog.h"
+#include "resources/play_list_pictures.h"
+#include "ui/layout_view.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -31,6 +35,20 @@ std::string Lower(std::string s)
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+CNiPicture PictureOf(const resources::PictureGrid& grid)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(grid.width) * static_cast<std::size_t>(grid.height), 0);
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            const char key = grid.rows[y][x];
+            for (const resources::PaletteEntry& colour : resources::kPlayListPalette)
+                if (colour.key == key)
+                    pixels[static_cast<std::size_t>(y * grid.width + x)] = colour.argb;
+        }
+    }
+    return CNiPicture::FromArgb(grid.width, grid.height, std::move(pixels));
+}
+
 } // namespace
 
 void CDaxCEdit::OnKeyDown(unsigned int virtualKey)
@@ -41,20 +59,34 @@ void CDaxCEdit::OnKeyDown(unsigned int virtualKey)
 
 CDaxPlayList::Controls::Controls()
 {
-    // Captions saved with the dialog's controls.
+    // Captions and pictures saved with the dialog's controls.
+    std::vector<platform::Control*> all = All();
     for (const auto& c : resources::kPlayListComponents)
-        for (CNiButton* b : {&openList, &addFile, &addFolder, &addList, &saveListAs, &saveList, &moveUp, &moveDown,
-                             &searchButton, &deleteButton, &selectNone, &textMode})
-            if (b->Id() == c.id)
-                b->SetStateTexts(c.caption);
+        for (platform::Control* control : all)
+            if (control->Id() == c.id && control->Kind() == platform::ControlKind::Button)
+                static_cast<CNiButton*>(control)->SetStateTexts(c.caption);
+    for (const auto& p : resources::kPlayListButtonPictures)
+        for (platform::Control* control : all)
+            if (control->Id() == p.id && control->Kind() == platform::ControlKind::Button)
+                static_cast<CNiButton*>(control)->SetStateImages(PictureOf(p.picture));
     for (CNiButton* b : {&moveUp, &moveDown})
         b->SetAction(CNiButton::Action::SwitchUntilReleased);
     progress.GetAxis().SetMinMax(0.0, 1.0);
 }
 
+std::vector<platform::Control*> CDaxPlayList::Controls::All()
+{
+    return {&textMode, &deleteButton, &moveUp,     &moveDown, &openList,     &addFile, &addFolder, &addList,
+            &saveListAs, &saveList,   &list,       &searchButton, &search,   &progress, &selectNone};
+}
+
 CDaxPlayList::CDaxPlayList() : m_controls(std::make_unique<Controls>())
 {
-    ResetComponentRects();
+    std::vector<CNiPicture> icons;
+    for (const resources::PictureGrid& grid : resources::kPlayListRowIcons)
+        icons.push_back(PictureOf(grid));
+    m_controls->list.SetImageList(icons);
+    SetUpLayout();
     ConnectControls();
 }
 
@@ -106,10 +138,7 @@ void CDaxPlayList::SetUpWindow(platform::HWND deckWindow, std::int32_t deck)
     m_rememberedSelection = -1;
     m_loadedIndex = -1;
     m_playing = false;
-    ResetComponentRects();
-    c.progress.SetVisible(false);
-    c.searchButton.SetVisible(true);
-    c.search.SetVisible(true);
+    SetUpLayout();
     RepositionAll();
 
     StopLengthThread();
@@ -121,6 +150,7 @@ void CDaxPlayList::SetUpWindow(platform::HWND deckWindow, std::int32_t deck)
     m_lengthThread->Start([d, event, probe](platform::ThreadContext&) { PlayListLengthThreadProc(d, *event, probe); },
                           platform::ThreadPriority::BelowNormal, &g_trackLengthRunFlag[m_deck]);
     SetTimer(kLengthTimer, 500);
+    m_layout.ToolTips().Activate(true);
     m_setUpDone = true;
 }
 
@@ -146,86 +176,101 @@ void CDaxPlayList::KillAllTimers()
 
 // ---------------------------------------------------------------- layout
 
-void CDaxPlayList::ResetComponentRects()
+void CDaxPlayList::SetUpLayout()
 {
-    m_rects.clear();
-    for (const auto& c : resources::kPlayListComponents)
-        m_rects.push_back({c.x, c.y, c.width, c.height});
+    m_layout.ResetComponents();
+    m_layout.UseSmallCaption();
+    std::vector<platform::Control*> all = m_controls->All();
+    platform::Control* group[6] = {};
+    int members = 0;
+    for (int i = 0; i < resources::kPlayListComponentCount; ++i) {
+        const resources::PlayListComponent& row = resources::kPlayListComponents[i];
+        platform::Control& control = *all[static_cast<std::size_t>(i)];
+        m_layout.SetComponentTitle(i, row.title);
+        m_layout.SetComponentDescription(i, row.description);
+        m_layout.SetComponentName(i, row.name);
+        m_layout.ToolTips().AddTool(control, row.name);
+        if (row.inGroup) {
+            group[members++] = &control;
+            if (members == 6) {
+                const double* g = resources::kPlayListGroupRect;
+                m_layout.AddComponentGroup(group, members, static_cast<float>(g[0]), static_cast<float>(g[1]),
+                                           static_cast<float>(g[2]), static_cast<float>(g[3]), true, false);
+            }
+            continue;
+        }
+        m_layout.AddComponent(&control, static_cast<float>(row.x), static_cast<float>(row.y),
+                              static_cast<float>(row.width), static_cast<float>(row.height));
+    }
+    m_layout.CalculateLayout(kDialogId);
+    m_layout.SetComponentVisible(kProgressComponent, false);
+    m_layout.SetComponentVisible(kSearchButtonComponent, true);
+    m_layout.SetComponentVisible(kSearchEditComponent, true);
 }
 
 bool CDaxPlayList::IsComponentVisible(int index) const
 {
-    if (index < 0 || index >= resources::kPlayListComponentCount)
-        return false;
-    const int id = resources::kPlayListComponents[index].id;
-    const Controls& c = *m_controls;
-    if (id == c.search.Id())
-        return c.search.IsVisible();
-    for (const platform::Control* control :
-         {static_cast<const platform::Control*>(&c.list), static_cast<const platform::Control*>(&c.openList),
-          static_cast<const platform::Control*>(&c.addFile), static_cast<const platform::Control*>(&c.addFolder),
-          static_cast<const platform::Control*>(&c.addList), static_cast<const platform::Control*>(&c.saveListAs),
-          static_cast<const platform::Control*>(&c.saveList), static_cast<const platform::Control*>(&c.moveUp),
-          static_cast<const platform::Control*>(&c.moveDown), static_cast<const platform::Control*>(&c.searchButton),
-          static_cast<const platform::Control*>(&c.deleteButton), static_cast<const platform::Control*>(&c.selectNone),
-          static_cast<const platform::Control*>(&c.textMode), static_cast<const platform::Control*>(&c.progress)})
-        if (control->Id() == id)
-            return control->IsVisible();
-    return false;
+    return index >= 0 && index < m_layout.Count() && m_layout.ComponentAt(index).shown;
 }
 
-void CDaxPlayList::PlaceComponent(int index, double x, double y, double w, double h)
+LayoutRect CDaxPlayList::GetWindowRect() const
 {
-    if (index < 0 || index >= static_cast<int>(m_rects.size()))
+    if (m_view)
+        return ui::GetViewWindowRect(m_view.get(), m_layout);
+    if (m_windowRect.Width() > 0 && m_windowRect.Height() > 0)
+        return m_windowRect;
+    // Its default place on the reference screen.
+    return m_layout.ReferenceRect();
+}
+
+void CDaxPlayList::SetWindowRect(const LayoutRect& r)
+{
+    m_windowRect = r;
+    if (m_view)
+        ui::SetViewWindowRect(m_view.get(), m_layout, r);
+    OnSize(ui::kSizeRestored);
+}
+
+void CDaxPlayList::ShowToolWindow(bool on)
+{
+    if (!on && !m_view)
         return;
-    m_rects[static_cast<std::size_t>(index)] = {x, y, w, h};
+    ui::ShowLayoutView(View(), on);
 }
 
-void CDaxPlayList::RepositionAll()
+WindowRect CDaxPlayList::GetToolWindowRect() const
 {
-    Controls& c = *m_controls;
-    platform::Control* byIndex[] = {&c.textMode, &c.deleteButton, &c.moveUp, &c.moveDown, &c.openList,
-                                    &c.addFile, &c.addFolder, &c.addList, &c.saveListAs, &c.saveList,
-                                    &c.list, &c.searchButton, nullptr, &c.progress, &c.selectNone};
-    const auto pixels = [this](double x, double y, double w, double h) {
-        return platform::Rect{static_cast<int>(x * m_width), static_cast<int>(y * m_height),
-                              static_cast<int>(w * m_width), static_cast<int>(h * m_height)};
-    };
-    int groupSlot = 0;
-    for (int i = 0; i < resources::kPlayListComponentCount; ++i) {
-        const auto& component = resources::kPlayListComponents[i];
-        platform::Rect r;
-        if (component.inGroup) {
-            const double* g = resources::kPlayListGroupRect;
-            const double slot = g[3] / 6.0;
-            r = pixels(g[0], g[1] + slot * groupSlot++, g[2], slot);
-        } else {
-            const Fraction& f = m_rects[static_cast<std::size_t>(i)];
-            r = pixels(f.x, f.y, f.w, f.h);
-        }
-        if (byIndex[i])
-            byIndex[i]->SetGeometry(r);
-        else
-            c.search.SetGeometry(r);
-    }
+    const LayoutRect r = GetWindowRect();
+    return WindowRect{r.left, r.top, r.right, r.bottom};
 }
+
+void CDaxPlayList::PlaceToolWindow(const WindowRect& r)
+{
+    View();
+    SetWindowRect(LayoutRect{r.left, r.top, r.right, r.bottom});
+    ui::ShowLayoutView(m_view.get(), true);
+    ui::RaiseLayoutView(m_view.get());
+}
+
+void CDaxPlayList::RepositionAll() { m_layout.RepositionAll(GetWindowRect()); }
 
 void CDaxPlayList::ShowProgressLayout(bool show)
 {
-    Controls& c = *m_controls;
-    c.progress.SetVisible(show);
-    c.searchButton.SetVisible(!show);
-    c.search.SetVisible(!show);
+    m_layout.SetComponentVisible(kProgressComponent, show);
+    m_layout.SetComponentVisible(kSearchButtonComponent, !show);
+    m_layout.SetComponentVisible(kSearchEditComponent, !show);
     RepositionAll();
 }
 
-void CDaxPlayList::OnSize(int width, int height)
+void CDaxPlayList::OnSize(int sizeType)
 {
-    m_width = std::max(width, 0);
-    m_height = std::max(height, 0);
+    if (sizeType == ui::kSizeMinimized)
+        return;
     RepositionAll();
-    if (m_setUpDone)
-        m_controls->list.SetColumnWidth(0, std::max(0, static_cast<int>(m_width * m_rects[10].w) - 88));
+    if (m_setUpDone) {
+        const float width = static_cast<float>(GetWindowRect().Width()) * m_layout.ComponentAt(kListComponent).w;
+        m_controls->list.SetColumnWidth(0, std::max(0, static_cast<int>(width) - 88));
+    }
 }
 
 // ---------------------------------------------------------------- modes
@@ -233,8 +278,11 @@ void CDaxPlayList::OnSize(int width, int height)
 void CDaxPlayList::SetMode(std::int32_t mode)
 {
     Controls& c = *m_controls;
-    CNiButton* fileButtons[] = {&c.openList, &c.addFile, &c.addFolder, &c.addList, &c.saveListAs, &c.saveList};
     std::string title;
+    const auto showFileButtons = [this](bool on) {
+        for (int i = kButtonGroupFirst; i < kButtonGroupFirst + 6; ++i)
+            m_layout.SetComponentVisible(i, on);
+    };
     if (mode == 0) {
         // A folder add must not go on into the CD list.
         CancelFolderAdd();
@@ -242,27 +290,25 @@ void CDaxPlayList::SetMode(std::int32_t mode)
         m_mode = 0;
         Clear();
         title = std::string("Deck ") + m_deckLetter + " Play List (CD Mode)";
-        for (CNiButton* b : fileButtons)
-            b->SetVisible(false);
-        PlaceComponent(11, 0, 0, 0.12, 0.18);
-        PlaceComponent(12, 0.12, 0, 0.74, 0.18);
-        PlaceComponent(10, 0, 0.18, 0.92, 0.82);
+        showFileButtons(false);
+        m_layout.SetComponentRect(kSearchButtonComponent, 0.0f, 0.0f, 0.12f, 0.18f);
+        m_layout.SetComponentRect(kSearchEditComponent, 0.12f, 0.0f, 0.74f, 0.18f);
+        m_layout.SetComponentRect(kListComponent, 0.0f, 0.18f, 0.92f, 0.82f);
         c.textMode.SetStateTexts("");
         c.textMode.SetEnabled(false);
     } else if (mode == 1) {
         m_mode = 1;
         title = std::string("Deck ") + m_deckLetter + " Play List (File Mode)";
-        for (CNiButton* b : fileButtons)
-            b->SetVisible(true);
-        PlaceComponent(11, 0.10, 0, 0.12, 0.18);
-        PlaceComponent(12, 0.22, 0, 0.64, 0.18);
-        PlaceComponent(10, 0.10, 0.18, 0.82, 0.82);
+        showFileButtons(true);
+        m_layout.SetComponentRect(kSearchButtonComponent, 0.10f, 0.0f, 0.12f, 0.18f);
+        m_layout.SetComponentRect(kSearchEditComponent, 0.22f, 0.0f, 0.64f, 0.18f);
+        m_layout.SetComponentRect(kListComponent, 0.10f, 0.18f, 0.82f, 0.82f);
         c.textMode.SetStateTexts("Name");
         c.textMode.SetEnabled(true);
         LoadDefaultList();
     }
     SetTitle(title);
-    OnSize(m_width, m_height);
+    OnSize(ui::kSizeRestored);
 }
 
 // ---------------------------------------------------------------- questions
@@ -496,8 +542,7 @@ void CDaxPlayList::ReselectSelectedRow()
 void CDaxPlayList::SetTitle(const std::string& text)
 {
     m_title = text;
-    if (m_titleChanged)
-        m_titleChanged(text);
+    ApplyTitleToView();
 }
 
 // ---------------------------------------------------------------- rows
@@ -722,6 +767,8 @@ void CDaxPlayList::OnNameTagPathMouseDown(int)
 void CDaxPlayList::OnCancel()
 {
     platform::SendMessage(m_deckWindow, WM_APP_WINDOW_CLOSED, kDialogId, 0);
+    // Hidden, not destroyed.
+    ShowToolWindow(false);
 }
 
 // ---------------------------------------------------------------- buttons with dialogs
@@ -827,7 +874,10 @@ bool CDaxPlayList::ReadListFile(const std::string& path)
         AddItemAndShow(listfile::ResolveAgainstList(path, e.path), e.length < 0 ? -1.0f : static_cast<float>(e.length),
                        e.title, kNoData);
     SetTitle(path);
-    SelectItem(0);
+    // A mark on an empty list would move down with every row added in front
+    // of it and end past the last row, where a search finds nothing.
+    if (Rows() > 0)
+        SelectItem(0);
     RefreshIcons();
     PostMessageUntilDone(m_deckWindow, WM_APP_LIST_CHANGED, 0, 0);
     return true;

@@ -10,11 +10,13 @@
 // fill, so that rows and entries never disagree.
 
 #include "decks/folder_scan.h"
+#include "decks/tool_window.h"
 #include "decks/track_length.h"
 #include "decks/track_list.h"
 #include "platform/controls/ni_controls.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
+#include "ui/layout.h"
 
 #include <cstdint>
 #include <deque>
@@ -26,29 +28,19 @@
 class QWidget;
 
 // The search field: Enter posts WM_APP_SEARCH to its notify window.
-class CDaxCEdit {
+class CDaxCEdit : public platform::EditControl {
 public:
-    explicit CDaxCEdit(int id) : m_id(id) {}
-    int Id() const { return m_id; }
+    explicit CDaxCEdit(int id) : platform::EditControl(id) {}
     void SetNotifyWindow(platform::HWND window) { m_notify = window; }
-    const std::string& GetText() const { return m_text; }
-    void SetText(const std::string& text) { m_text = text; }
     // A key-down of Enter (virtual key 13) posts the search once.
     void OnKeyDown(unsigned int virtualKey);
-    bool IsVisible() const { return m_visible; }
-    void SetVisible(bool on) { m_visible = on; }
-    platform::Rect Geometry() const { return m_rect; }
-    void SetGeometry(const platform::Rect& r) { m_rect = r; }
+    void UserKeyDown(unsigned int virtualKey) override { OnKeyDown(virtualKey); }
 
 private:
-    int m_id;
     platform::HWND m_notify = nullptr;
-    std::string m_text;
-    bool m_visible = true;
-    platform::Rect m_rect;
 };
 
-class CDaxPlayList : public platform::MessageTarget {
+class CDaxPlayList : public platform::MessageTarget, public CDaxToolWindow {
 public:
     static constexpr int kDialogId = 144;
     // Row icons (image list indices).
@@ -73,6 +65,13 @@ public:
         CNiButton moveUp{1036}, moveDown{1037}, searchButton{1054}, deleteButton{1055},
             selectNone{1056}, textMode{1057};
         CNiSlide progress{1058};
+        // Every control, in the layout's component order.
+        std::vector<platform::Control*> All();
+    };
+    // Layout component indices.
+    enum Component : int {
+        kTextModeComponent = 0, kButtonGroupFirst = 4, kListComponent = 10, kSearchButtonComponent = 11,
+        kSearchEditComponent = 12, kProgressComponent = 13,
     };
 
     CDaxPlayList();
@@ -173,7 +172,9 @@ public:
     void OnDeleteMouseDown(int button, int shift);
     void OnSelectNoneMouseDown(int button);
     void OnNameTagPathMouseDown(int button);
-    void OnSize(int width, int height);
+    // WM_SIZE: the controls follow the window rectangle (the view's, or the
+    // last one given while there is no view).
+    void OnSize(int sizeType = 0);
     void OnCancel();
 
     // One step of the length polling (timer 5) and its collecting step.
@@ -184,8 +185,18 @@ public:
                                 platform::LPARAM lParam) override;
     void OnTimer(platform::UINT id) override;
 
-    QWidget* CreateView(QWidget* parent = nullptr);
+    // The window's view (made on first use) and its place; the rectangle
+    // counts the frame and the caption, as the stored places do.
+    QWidget* View();
+    QWidget* ExistingView() const { return m_view.get(); }
+    LayoutRect GetWindowRect() const;
+    void SetWindowRect(const LayoutRect& r);
     bool IsComponentVisible(int index) const;
+    CDaxLayout& Layout() { return m_layout; }
+
+    void ShowToolWindow(bool on) override;
+    WindowRect GetToolWindowRect() const override;
+    void PlaceToolWindow(const WindowRect& r) override;
 
 
 private:
@@ -197,16 +208,17 @@ private:
     void ReselectSelectedRow();
     void RemoveItem(int s);
     void ShowProgressLayout(bool show);
+    void SetUpLayout();
     void RepositionAll();
-    void PlaceComponent(int index, double x, double y, double w, double h);
     void ConnectControls();
     void LatencyDisplayBefore(bool post);
     void LatencyDisplayAfter();
     void FolderQueueTick();
     void EndFolderAdd();
-    void ResetComponentRects();
+    void ApplyTitleToView();
     std::string ChooseListFile();
 
+    CDaxLayout m_layout;
     std::int32_t m_loadedIndex = -1;
     bool m_setUpDone = false;
     platform::HWND m_deckWindow = nullptr;
@@ -219,14 +231,9 @@ private:
     CDaxTrackList m_trackList;
     std::int32_t m_mode = -1;
     std::string m_title;
-    // The view's window title follows.
-    std::function<void(const std::string&)> m_titleChanged;
     std::unique_ptr<Controls> m_controls;
-    int m_width = 540;
-    int m_height = 364;
-    // Component rectangles as fractions (resources table order).
-    struct Fraction { double x, y, w, h; };
-    std::vector<Fraction> m_rects;
+    // Where the window is while it has no view (tests, before the first show).
+    LayoutRect m_windowRect;
 
     // Length measuring.
     LengthProbe m_probe;
@@ -239,4 +246,7 @@ private:
     CDaxFolderScan m_scan;
     std::deque<std::string> m_folderQueue;
     int m_queuedTotal = 0;
+
+    // Declared last: destroyed before the controls it shows.
+    std::unique_ptr<QWidget> m_view;
 };

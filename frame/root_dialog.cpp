@@ -476,21 +476,25 @@ void CTenvoDlg::ShowWindows()
         place(m_deckViews[deck].get(), 131, deck);
         m_mainMixer->SetDeckView(deck, m_deckViews[deck].get());
         m_deckViews[deck]->show();
-        m_playListViews[deck].reset(m_playLists[deck]->CreateView());
-        place(m_playListViews[deck].get(), CDaxPlayList::kDialogId, deck);
-        m_playListViews[deck]->show();
+        // The play list counts its rectangle with frame and caption.
+        const WindowRect r =
+            DefaultWindowRect(CDaxPlayList::kDialogId, deck, lowRes, screen.width, screen.height, screen.height);
+        m_playLists[deck]->PlaceToolWindow(r);
+        m_decks[deck]->SetPlayListShown(true);
     }
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
     // These windows forward their keys to this dialog and take the keyboard
-    // when activated. The deck information, equalizer and play list windows
-    // are registered the same way once their views are complete (the
-    // information and play list windows forward keys without taking the
-    // keyboard; the play list's search field must keep its typing).
+    // when activated. The deck information and equalizer windows are
+    // registered the same way once their views are complete (the information
+    // window forwards keys without taking the keyboard). The play lists
+    // forward without taking it, and their search fields keep their typing.
     RegisterKeyWindow(m_mainMixer->Handle(), m_mainMixer->View(), true);
     RegisterKeyWindow(m_phones->Handle(), m_phones->View(), true);
-    for (int deck = 0; deck < 2; ++deck)
+    for (int deck = 0; deck < 2; ++deck) {
         RegisterKeyWindow(m_decks[deck]->Handle(), m_deckViews[deck].get(), true);
+        RegisterKeyWindow(m_playLists[deck]->Handle(), m_playLists[deck]->View(), false, true);
+    }
     LogStartupStep("windows shown");
 }
 
@@ -614,13 +618,15 @@ KeyModifiers CTenvoDlg::CurrentModifiers() const
     return KeyModifiers{g_keyboard.IsCtrlDown(), g_keyboard.IsShiftDown()};
 }
 
-void CTenvoDlg::RegisterKeyWindow(platform::HWND window, QWidget* view, bool bindsOnActivate)
+void CTenvoDlg::RegisterKeyWindow(platform::HWND window, QWidget* view, bool bindsOnActivate,
+                                  bool textFieldsKeepKeys)
 {
     if (!view)
         return;
     platform::KeyboardState::KeyWindow options;
     options.forwardsKeys = true;
     options.bindsOnActivate = bindsOnActivate;
+    options.textFieldsKeepKeys = textFieldsKeepKeys;
     platform::KeyboardState::Instance().RegisterWindow(window, view, options);
 }
 
@@ -683,9 +689,10 @@ void CTenvoDlg::Shutdown()
     const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
-        const char* names[] = {"crossFader", "deckAReaderRunning"};
-        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0};
-        WriteStateReport(names, values, 2);
+        const char* names[] = {"crossFader", "deckAReaderRunning", "deckAProgress"};
+        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0,
+                                 m_decks[0]->GetControls().progress.Value()};
+        WriteStateReport(names, values, 3);
     }
 
     ShowClosing();
@@ -882,7 +889,6 @@ void CTenvoDlg::DestroyDeckComponents()
         m_deckInfo[deck].reset();
         if (m_playLists[deck])
             platform::KeyboardState::Instance().UnregisterWindow(m_playLists[deck]->Handle());
-        m_playListViews[deck].reset();
         m_playLists[deck].reset();
         LogShutdownStep(std::string("deck ") + kDeckLetter[deck] + ": components destroyed");
     }

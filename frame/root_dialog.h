@@ -145,7 +145,8 @@ private:
     // A thread would not end: save what must be saved and end the process.
     [[noreturn]] void ForceExit();
     KeyModifiers CurrentModifiers() const;
-    void RegisterKeyWindow(platform::HWND window, QWidget* view, bool bindsOnActivate);
+    void RegisterKeyWindow(platform::HWND window, QWidget* view, bool bindsOnActivate,
+                           bool textFieldsKeepKeys = false);
 
     std::unique_ptr<RootDialogWidget> m_widget;
     // The windows of start-up; the root dialog reaches every other window
@@ -159,7 +160,6 @@ private:
     std::unique_ptr<CDaxEqualizer> m_equalizers[2];
     std::unique_ptr<CDaxPlayList> m_playLists[2];
     std::unique_ptr<QWidget> m_deckViews[2];
-    std::unique_ptr<QWidget> m_playListViews[2];
     std::int32_t m_diagnosticDeckValue[2] = {0, 0};
     platform::OwnedThread m_overloadMonitorThread;
     // Kept so that closing can join it.

@@ -16,7 +16,7 @@
 
 namespace platform {
 
-enum class ControlKind { Button, Slide, Knob, Graph, Graph3D, ComboBox, ListView, LedStrip };
+enum class ControlKind { Button, Slide, Knob, Graph, Graph3D, ComboBox, ListView, LedStrip, Edit };
 
 // What a change touched, for the views.
 enum class ControlChange { Value, Look, Data, Geometry, Visible, Enabled, Font, ToolTip, Raise };

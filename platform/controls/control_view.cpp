@@ -2,6 +2,7 @@
 
 #include "platform/controls/button_view.h"
 #include "platform/controls/combo_box_view.h"
+#include "platform/controls/edit_view.h"
 #include "platform/controls/graph3d_view.h"
 #include "platform/controls/graph_view.h"
 #include "platform/controls/knob_view.h"
@@ -22,6 +23,7 @@ QWidget* CreateControlView(Control& control, QWidget* parent)
     case ControlKind::ComboBox: return new ComboBoxView(static_cast<ComboBox&>(control), parent);
     case ControlKind::ListView: return new ListViewWidget(static_cast<ListView&>(control), parent);
     case ControlKind::LedStrip: return new LedStripView(static_cast<LedStrip&>(control), parent);
+    case ControlKind::Edit: return new EditView(static_cast<EditControl&>(control), parent);
     }
     return nullptr;
 }

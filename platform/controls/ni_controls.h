@@ -5,6 +5,7 @@
 #include "platform/controls/button_control.h"
 #include "platform/controls/color.h"
 #include "platform/controls/combo_box.h"
+#include "platform/controls/edit_control.h"
 #include "platform/controls/graph3d_control.h"
 #include "platform/controls/graph_control.h"
 #include "platform/controls/knob_control.h"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -277,12 +278,19 @@ bool KeyboardState::Forward(QWidget* widget, const QKeyEvent& event, bool down)
     KeyWindow options;
     if (!FindWindowOf(widget, window, options) || !options.forwardsKeys)
         return false;
+    // The focus widget, not the widget the event has reached: a key the field
+    // does not use travels on to its parents and must not be forwarded there.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = options.textFieldsKeepKeys && qobject_cast<const QLineEdit*>(focus) &&
+                        focus->window() == widget->window();
+    const int code = KeyCodeFor(event);
+    const int vk = VirtualKeyFor(code);
+    if (typing && (down || event.isAutoRepeat() || !m_forwardedDown[static_cast<std::size_t>(vk)]))
+        return false;
     // A held key repeats as release + press pairs: only the first press and
     // the last release are forwarded.
     if (event.isAutoRepeat())
         return true;
-    const int code = KeyCodeFor(event);
-    const int vk = VirtualKeyFor(code);
     if (vk == 0 || !m_keyTarget)
         return true;
     m_forwardedDown[static_cast<std::size_t>(vk)] = down;

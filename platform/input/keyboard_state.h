@@ -75,6 +75,9 @@ public:
         bool forwardsKeys = false;
         // Its activation binds the keyboard to it (the activation handler).
         bool bindsOnActivate = false;
+        // While one of its text fields has the focus, keys go to the field
+        // (only the release of a key forwarded as down is still forwarded).
+        bool textFieldsKeepKeys = false;
     };
     void RegisterWindow(HWND window, QWidget* widget, KeyWindow options);
     void UnregisterWindow(HWND window);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -159,6 +160,22 @@ TEST_F(PlayListWindow, SearchRunsForwardWithoutWrapping)
     list.GetControls().search.SetText("gam");
     list.GetControls().search.OnKeyDown(13);
     platform::PumpMessages();
+    EXPECT_EQ(list.GetSelection(), 2);
+
+    // An empty list read (the default list at the first start) leaves no mark
+    // that the rows added next would push past the end, out of the search.
+    list.Clear();
+    list.SetSelection(-1);
+    const std::string empty = (dataDir / "empty.m3u").string();
+    std::filesystem::create_directories(dataDir);
+    std::FILE* f = std::fopen(empty.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#EXTM3U\r\n", f);
+    std::fclose(f);
+    ASSERT_TRUE(list.ReadListFile(empty));
+    Fill({"alpha", "beta", "gamma"});
+    EXPECT_EQ(list.GetSelection(), -1);
+    list.OnSearchMouseDown(1);
     EXPECT_EQ(list.GetSelection(), 2);
 }
 

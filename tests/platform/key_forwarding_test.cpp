@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,44 @@ TEST_F(KeyForwardingTest, ActivationBindsTheKeyboardToAWindowThatAsks)
     QApplication::setActiveWindow(&widget);
     KeyboardState::Instance().SetActivationHandler({});
     EXPECT_EQ(bound, std::vector<platform::HWND>{window.Handle()});
+}
+
+TEST_F(KeyForwardingTest, ATextFieldKeepsItsTypingWhereTheWindowAsks)
+{
+    // The play list's search field in a window that forwards its other keys.
+    KeyboardState::Instance().RegisterWindow(window.Handle(), &widget, {true, false, true});
+    auto* field = new QLineEdit(&widget);
+    field->show();
+    child->show();
+    const auto type = [&](QWidget* to, QEvent::Type kind, int key, const QString& text) {
+        QKeyEvent event(kind, key, Qt::NoModifier, text);
+        QApplication::sendEvent(to, &event);
+    };
+    // F held while the list had the focus, then a click into the field: its
+    // release still reaches the keyboard handler, or the action stays held.
+    child->setFocus();
+    type(child, QEvent::KeyPress, Qt::Key_F, "f");
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    for (const char* c : {"m", "a", "x"}) {
+        const int key = Qt::Key_A + (c[0] - 'a');
+        type(field, QEvent::KeyPress, key, c);
+        type(field, QEvent::KeyRelease, key, c);
+    }
+    type(field, QEvent::KeyRelease, Qt::Key_F, "f");
+    // A key the field does not use travels on to the window: still the field's.
+    type(field, QEvent::KeyPress, Qt::Key_F5, QString());
+    EXPECT_EQ(field->text(), "max");
+    std::vector<KeyTarget::Message> expected = {{"down", 'F', 0}, {"up", 'F', 0}};
+    EXPECT_EQ(Delivered(), expected);
+
+    // Out of the field, keys are forwarded again.
+    child->setFocus();
+    type(child, QEvent::KeyPress, Qt::Key_M, "m");
+    expected.push_back({"down", 'M', 0});
+    EXPECT_EQ(Delivered(), expected);
+    EXPECT_EQ(field->text(), "max");
+    EXPECT_EQ(child->presses, 0);
 }
 
 } // namespace
