@@ -381,7 +381,7 @@ void CTenvoDlg::CreateDeck(int deck)
     m_deckInfo[deck]->SetUpWindow(m_decks[deck]->Handle(), deck);
     LogStartupStep("window: " + name + " info");
     m_equalizers[deck] = std::make_unique<CDaxEqualizer>();
-    m_equalizers[deck]->SetDeck(deck);
+    m_equalizers[deck]->SetUpWindow(deck, m_decks[deck]->Handle());
     LogStartupStep("window: " + name + " equalizer");
     m_playLists[deck] = std::make_unique<CDaxPlayList>();
     // The play list's set-up starts the deck's track-length thread once the
@@ -390,6 +390,8 @@ void CTenvoDlg::CreateDeck(int deck)
     LogStartupStep("window: " + name + " play list");
     m_decks[deck]->InitDeck(deck, m_mainMixer->Handle(), m_deckInfo[deck].get(),
                             m_equalizers[deck].get(), m_playLists[deck].get());
+    // The deck's equalizer button shows and places the window.
+    m_decks[deck]->SetToolWindow(CDaxDeck::kEqualizerWindow, m_equalizers[deck].get());
     // The deck's source type picks the play list's mode; file mode reads the
     // deck's default list.
     m_playLists[deck]->SetMode(g_deckSourceType[deck].load() == 0 ? 0 : 1);
@@ -472,14 +474,16 @@ void CTenvoDlg::ShowWindows()
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
     // These windows forward their keys to this dialog and take the keyboard
-    // when activated. The deck information, equalizer and play list windows
-    // are registered the same way once their views are complete (the
+    // when activated. The deck information and play list windows are
+    // registered the same way once their views are complete (the
     // information and play list windows forward keys without taking the
     // keyboard; the play list's search field must keep its typing).
     RegisterKeyWindow(m_mainMixer->Handle(), m_mainMixer->View(), true);
     RegisterKeyWindow(m_phones->Handle(), m_phones->View(), true);
-    for (int deck = 0; deck < 2; ++deck)
+    for (int deck = 0; deck < 2; ++deck) {
         RegisterKeyWindow(m_decks[deck]->Handle(), m_deckViews[deck].get(), true);
+        RegisterKeyWindow(m_equalizers[deck]->Handle(), m_equalizers[deck]->View(), true);
+    }
     LogStartupStep("windows shown");
 }
 

@@ -6,6 +6,7 @@
 #include "decks/deck.h"
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
+#include "engine/direct_sound.h"
 #include "mixers/equalizer.h"
 #include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
@@ -126,6 +127,13 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
     }
     m_driveChosen[0] = m_driveChosen[1] = -1;
     m_configure.SetUpToolTips(Handle());
+    // A chosen device that failed or vanished shows in the configuration
+    // window until it is chosen again.
+    m_configure.SetOutputProbe([this](int which) {
+        const CDaxMixerEngine* engine = which == 0 ? m_mainEngine.get() : m_phones ? m_phones->Engine() : nullptr;
+        const bool playing = engine && engine->Device() && engine->Device()->IsOpen();
+        return playing ? CDaxConfigure::OutputState::Playing : CDaxConfigure::OutputState::Lost;
+    });
     InitWindowControls();
     m_initialised = 1;
 }
@@ -823,6 +831,7 @@ platform::LRESULT CDaxMainMixer::OnAppTitleBars(platform::WPARAM wParam, platfor
     // The 3D graph's frame comes with its window.
     if (m_phones)
         m_phones->ShowFrame(wParam == 1);
+    m_configure.ShowFrame(wParam == 1);
     return 0;
 }
 

@@ -31,6 +31,24 @@ constexpr ControlTemplate kConfigure[] = {
     Button(1067, "Orvane").Acting(Action::Indicator).Shown(),
     Button(1036, "Ints").Acting(Action::Indicator).Shown(),
     Button(1037, "Ints").Acting(Action::Indicator).Shown(),
+    // Check boxes.
+    Button(1179, "Tip Of The Day").Acting(Action::SwitchWhenPressed),
+    Button(1201, "Save Window Positions").Acting(Action::SwitchWhenPressed),
+    // Whether the chosen main and headphones devices play.
+    Light(1199),
+    Light(1200),
+    Label(1187, "Num Type:"),
+    Label(1188, "Num Type:"),
+    Label(1189, "Deck A EQ Settings:"),
+    Label(1190, "Deck B EQ Settings:"),
+    Label(1191, "Type:"),
+    Label(1192, "Type:"),
+    Label(1193, "Graph Num Type:"),
+    Label(1194, "Main Sound Device:"),
+    Label(1195, "Phones Sound Device:"),
+    Label(1196, "Title Bars:"),
+    Label(1197, "ScopeTriggering:"),
+    Label(1198, "Tool Tips:"),
 };
 
 // 131: the deck window, in id order. The deck lays it out itself (its
@@ -138,6 +156,16 @@ constexpr ControlTemplate kEqualizer[] = {
     Slide(1049, 0.0, 2.0).Shown(),
     Graph(1029).Shown(),
     Button(1050, "Isolate", "Isolate -->").Acting(Action::Indicator).Shown(),
+    Button(1021, "EQ On"),
+    Button(1022, "Anti-Clip"),
+    ComboBox(1030),
+    Button(1031, "12").Acting(Action::Indicator),
+    Button(1032, "6").Acting(Action::Indicator),
+    Button(1033, "3").Acting(Action::Indicator),
+    Button(1034, "2").Acting(Action::Indicator),
+    Slide(1035, 10.0, 500.0),
+    Button(1036, "Reset").Acting(Action::Indicator),
+    Label(1051, "100"),
 };
 
 // 141: the main mixer.
