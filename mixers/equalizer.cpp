@@ -78,7 +78,13 @@ CDaxEqualizer::CDaxEqualizer()
             platform::SendMessage(g_hMainMixer, WM_APP_EQ_ENABLE, static_cast<platform::WPARAM>(m_deck), on ? 1 : 0);
         CDaxSettings().SetEqOnState(m_deck, on);
     });
-    antiClip.ValueChanged.Connect([this](bool on) { CDaxSettings().SetEqClipProtectOnState(m_deck, on); });
+    antiClip.ValueChanged.Connect([this](bool on) {
+        if (on)
+            SetTimer(3, kGainPointerMs);
+        else
+            KillTimer(3);
+        CDaxSettings().SetEqClipProtectOnState(m_deck, on);
+    });
     tapsSlide.GetAxis().SetMinMax(10.0, 500.0);
     tapsSlide.ValueChanged.Connect([this](int pointer, double) {
         // Moves within the timer's wait make one redesign.
@@ -113,6 +119,7 @@ CDaxEqualizer::CDaxEqualizer()
         }
     }
     filterCombo.SelChange.Connect([this] { OnFilterTypeChanged(); });
+    m_antiClipColour = antiClip.OnColor();
 }
 
 CDaxEqualizer::~CDaxEqualizer() { KillTimers(); }
@@ -130,6 +137,9 @@ void CDaxEqualizer::SetUpWindow(int deck, platform::HWND owner)
     }
     tapsSlide.GetAxis().SetMinMax(10.0, 500.0);
     ApplyModeLayout();
+    // Colours, cursors and the taps of the bands the window opens with; the
+    // slides keep their start level.
+    ChangeBandCount(bandCount, false);
     m_layout.ToolTips().Activate(g_toolTipsOn.load() != 0);
     m_setUpDone = 1;
 }
@@ -365,7 +375,12 @@ void CDaxEqualizer::ShowClip(bool clip, const Bank& left)
 {
     if (!antiClip.Value())
         return;
+    if (clip != m_clipLight)
+        antiClip.SetOnColor(clip ? CNiColor(196, 10, 20) : m_antiClipColour);
     m_clipLight = clip;
+    // Kept here and drawn by the slides' second pointers on timer 3: moving
+    // a pointer raises its events, which this per-block path must not pay
+    // for.
     for (int b = 0; b < bandCount && b < kMaxBands; ++b)
         m_shownGain[b] = left.GetBandCurrentGain(b);
 }
@@ -544,6 +559,9 @@ void CDaxEqualizer::OnTimer(platform::UINT id)
         KillTimer(2);
         ChangeBandCount(bandCount, true);
         platform::PostMessage(m_owner, WM_APP_LATENCY_DISPLAY, 1, 0);
+    } else if (id == 3) {
+        for (int b = 0; b < bandCount && b < kMaxBands; ++b)
+            bandSlides[b].Pointer(2).SetValue(m_shownGain[b]);
     }
 }
 
@@ -589,6 +607,7 @@ void CDaxEqualizer::KillTimers()
 {
     KillTimer(1);
     KillTimer(2);
+    KillTimer(3);
     m_tapsTimerPending = 0;
 }
 

@@ -59,6 +59,8 @@ public:
     // rebuild.
     static constexpr int kTapsTimerMs = 100;
     static constexpr int kTwelveBandsTimerMs = 750;
+    // Timer 3, while anti-clip is on, shows the applied gains.
+    static constexpr int kGainPointerMs = 100;
     static constexpr const char* kFilterTypes[5] = {"Bartlett", "Blackman", "Hamming", "Hanning", "Rectangular"};
 
     CDaxEqualizer();
@@ -175,6 +177,8 @@ private:
     CDaxLayout m_layout;
     std::unique_ptr<QWidget> m_view;
     bool m_clipLight = false;
+    // The anti-clip button's colour while it does not correct.
+    CNiColor m_antiClipColour;
     float m_shownGain[kMaxBands] = {};
     float m_responseCurve[CDaxFilterBank::kResponsePoints] = {};
     bool m_movingCursor = false;

@@ -147,11 +147,16 @@ constexpr ControlTemplate kDeckInfo[] = {
     Slide(1102),
 };
 
-// 137: the equalizer's band level slides, band 0 (lowest) first; each mode
-// gives them their axis.
+// 137: the equalizer's band level slides, band 0 (lowest) first, on the own
+// equalizer's axis (each mode gives them theirs); pointer 2 shows the gain
+// the anti-clip rule applies.
 constexpr ControlTemplate kEqualizer[] = {
-    Slide(1037), Slide(1038), Slide(1039), Slide(1040), Slide(1041), Slide(1042),
-    Slide(1043), Slide(1044), Slide(1045), Slide(1046), Slide(1047), Slide(1048),
+    Slide(1037, 0.0, 2.0).Pointers(2, 2), Slide(1038, 0.0, 2.0).Pointers(2, 2),
+    Slide(1039, 0.0, 2.0).Pointers(2, 2), Slide(1040, 0.0, 2.0).Pointers(2, 2),
+    Slide(1041, 0.0, 2.0).Pointers(2, 2), Slide(1042, 0.0, 2.0).Pointers(2, 2),
+    Slide(1043, 0.0, 2.0).Pointers(2, 2), Slide(1044, 0.0, 2.0).Pointers(2, 2),
+    Slide(1045, 0.0, 2.0).Pointers(2, 2), Slide(1046, 0.0, 2.0).Pointers(2, 2),
+    Slide(1047, 0.0, 2.0).Pointers(2, 2), Slide(1048, 0.0, 2.0).Pointers(2, 2),
     // Selected band (axis 0..band count - 1), frequency response, isolate.
     Slide(1049, 0.0, 2.0).Shown(),
     Graph(1029).Shown(),

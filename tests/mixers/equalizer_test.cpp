@@ -269,6 +269,37 @@ TEST_F(EqualizerWindowTest, FilterTypeAppliesToEveryBankAndAnUnknownNameChangesN
     EachBank([&](const auto& bank) { EXPECT_EQ(bank.GetWindowType(), hamming.GetWindowType()); });
 }
 
+TEST_F(EqualizerWindowTest, AntiClipLightsAndShowsTheAppliedGainsOnTheSecondPointers)
+{
+    const CNiColor calm = eq->antiClip.OnColor();
+    eq->SetAntiClipButton(true);
+    eq->SetOnButton(true);
+    for (int b = 0; b < 3; ++b) eq->bandSlides[b].SetValue(2.0);
+    std::vector<std::int16_t> left(1176), right(1176);
+    bool lit = false;
+    for (int round = 0; round < 4 && !lit; ++round) {
+        for (int i = 0; i < 1176; ++i)
+            left[i] = right[i] = static_cast<std::int16_t>(30000 * std::sin(0.05 * (i + 1176 * round)));
+        eq->ShowLevels16(left.data(), right.data(), true);
+        lit = eq->IsClipLightOn();
+    }
+    ASSERT_TRUE(lit);
+    EXPECT_EQ(eq->antiClip.OnColor(), CNiColor(196, 10, 20));
+    const float applied = eq->GetShownGain(0);
+    EXPECT_LT(applied, 2.0f);
+    clock.Advance(100ms);
+    EXPECT_FLOAT_EQ(static_cast<float>(eq->bandSlides[0].Pointer(2).Value()), applied);
+    // Quiet again (once the filters' history has passed): the button's own
+    // colour.
+    for (int round = 0; round < 3; ++round) {
+        std::fill(left.begin(), left.end(), 0);
+        std::fill(right.begin(), right.end(), 0);
+        eq->ShowLevels16(left.data(), right.data(), true);
+    }
+    EXPECT_FALSE(eq->IsClipLightOn());
+    EXPECT_EQ(eq->antiClip.OnColor(), calm);
+}
+
 TEST_F(EqualizerWindowTest, ButtonsAreStoredAndTheWindowLaysItselfOutByMode)
 {
     eq->SetOnButton(true);
