@@ -472,6 +472,9 @@ void CDaxEqualizer::ChangeBandCount(int n, bool resetSlides)
                               static_cast<int>(255.0 * b / n));
         responseGraph.Plot(b + 1).SetColor(colour);
         bandSlides[b].Pointer(1).SetColor(colour);
+        // Until anti-clip corrects, the applied gain is the band's own.
+        m_shownGain[b] = leftBankFloat.GetBandCurrentGain(b);
+        bandSlides[b].Pointer(2).SetValue(m_shownGain[b]);
     }
     for (int b = n; b < kMaxBands; ++b)
         bandSlides[b].SetValue(0.0);
