@@ -472,9 +472,6 @@ void CDaxEqualizer::ChangeBandCount(int n, bool resetSlides)
                               static_cast<int>(255.0 * b / n));
         responseGraph.Plot(b + 1).SetColor(colour);
         bandSlides[b].Pointer(1).SetColor(colour);
-        // Until anti-clip corrects, the applied gain is the band's own.
-        m_shownGain[b] = leftBankFloat.GetBandCurrentGain(b);
-        bandSlides[b].Pointer(2).SetValue(m_shownGain[b]);
     }
     for (int b = n; b < kMaxBands; ++b)
         bandSlides[b].SetValue(0.0);
@@ -681,6 +678,11 @@ void CDaxEqualizer::OnBandLevelChanged(int band)
     rightBankFloat.SetBandGain(band, value);
     leftBank16.SetBandGain(band, value);
     rightBank16.SetBandGain(band, value);
+    // Without anti-clip the gain applied is the slide's own.
+    if (!antiClip.Value()) {
+        m_shownGain[band] = value;
+        bandSlides[band].Pointer(2).SetValue(value);
+    }
     if (mode == 1)
         UpdateBandResponse(band);
     UpdateResponsePlot();

@@ -2,12 +2,15 @@
 // opens the configuration window from the main mixer, chooses "Main" and
 // "Headphones" in its two device choosers (xdotool), and plays deck A. The
 // sinks' monitors show the deck on the main sink at its main level and on
-// the Headphones sink at its headphones level. Screenshots of the
-// configuration and equalizer windows are kept under test-output/.
+// the Headphones sink at its headphones level; then the equalizer window is
+// opened from the deck, switched on, and the slide of the tone's band
+// dragged down, which the main sink hears. Screenshots of the configuration
+// and equalizer windows are kept under test-output/.
 
 #include "core/settings.h"
 #include "decks/deck_layout.h"
 #include "engine/direct_sound.h"
+#include "engine/filter_bank_f.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
 #include "tests/support/sound_capture.h"
@@ -279,7 +282,41 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     EXPECT_FALSE(equalizer.empty()) << "the deck's equalizer button showed no window";
     if (!equalizer.empty()) {
         std::this_thread::sleep_for(500ms);
-        EXPECT_TRUE(program.Screenshot(program.GeometryOf(equalizer), OutputFolder() / "equalizer-window-deck-a.png"));
+        const Program::Geometry e = program.GeometryOf(equalizer);
+        EXPECT_TRUE(program.Screenshot(e, OutputFolder() / "equalizer-window-deck-a.png"));
+
+        // The equalizer on (its button at the top left), then the slide of
+        // the band that holds the tone (of the three the window opens with,
+        // side by side from x 0.22, y 0.46..0.87) dragged to its bottom: the
+        // tone drops on the main sink.
+        CDaxFilterBankF bank;
+        bank.SetBandCount(3);
+        int band = 0;
+        while (band < 2 && bank.GetBandEdgeHz(band, 1) < kTone)
+            ++band;
+        Recorder rec("Main.monitor", dir / "main-eq.raw");
+        ASSERT_TRUE(platform::PumpUntil([&] { return rec.Frames() > kRecordRate / 5; }, 5000ms));
+        program.Click(e, 0.06, 0.05);
+        std::this_thread::sleep_for(1500ms);
+        const long on = rec.Frames();
+        const double x = 0.22 + 0.26 * (band + 0.5);
+        program.X("mousemove --sync " + std::to_string(e.x + static_cast<int>(e.width * x)) + " " +
+                  std::to_string(e.y + static_cast<int>(e.height * 0.665)) + " mousedown 1 sleep 0.1 mousemove " +
+                  std::to_string(e.x + static_cast<int>(e.width * x)) + " " +
+                  std::to_string(e.y + static_cast<int>(e.height * 0.9)) + " sleep 0.1 mouseup 1");
+        const long moved = rec.Frames();
+        std::this_thread::sleep_for(2000ms);
+        rec.Stop();
+        EXPECT_TRUE(program.Screenshot(e, OutputFolder() / "equalizer-window-deck-a-band-down.png"));
+        const std::vector<double> s = rec.Channel(0);
+        ASSERT_GT(static_cast<long>(s.size()), moved + kRecordRate * 3 / 2);
+        // Before: the equalizer on at about unity; after: the band gone.
+        const double before = Rms(s, on - kRecordRate / 2, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
+        const double after = Rms(s, moved + kRecordRate, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
+        std::printf("main sink: the tone in band %d at %.3f with the equalizer on, %.3f with the band down\n", band,
+                    before, after);
+        EXPECT_GT(before, 0.7);
+        EXPECT_LT(after, 0.3 * before);
     }
 
     // Main: deck A alone at full level (the fader starts at deck A);
