@@ -825,9 +825,13 @@ platform::LRESULT CDaxMainMixer::OnAppDeckRate(platform::WPARAM wParam, platform
 
 platform::LRESULT CDaxMainMixer::OnAppTitleBars(platform::WPARAM wParam, platform::LPARAM)
 {
-    for (CDaxHubDeck* deck : m_decks)
-        if (deck)
-            deck->ShowFrames(wParam == 1);
+    for (CDaxHubDeck* deck : m_decks) {
+        if (!deck)
+            continue;
+        deck->ShowFrames(wParam == 1);
+        if (CDaxEqualizer* eq = deck->Equalizer())
+            eq->ShowFrame(wParam == 1);
+    }
     // The 3D graph's frame comes with its window.
     if (m_phones)
         m_phones->ShowFrame(wParam == 1);
