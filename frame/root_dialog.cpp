@@ -862,6 +862,11 @@ void CTenvoDlg::KillMixerTimers()
 void CTenvoDlg::DestroyDeckComponents()
 {
     for (int deck = 0; deck < 2; ++deck) {
+        if (m_equalizers[deck]) {
+            platform::KeyboardState::Instance().UnregisterWindow(m_equalizers[deck]->Handle());
+            if (m_decks[deck])
+                m_decks[deck]->SetToolWindow(CDaxDeck::kEqualizerWindow, nullptr);
+        }
         m_equalizers[deck].reset();
         m_deckInfo[deck].reset();
         if (m_playLists[deck])
