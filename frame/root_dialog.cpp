@@ -391,7 +391,7 @@ void CTenvoDlg::CreateDeck(int deck)
     m_deckInfo[deck]->SetUpWindow(m_decks[deck]->Handle(), deck);
     LogStartupStep("window: " + name + " info");
     m_equalizers[deck] = std::make_unique<CDaxEqualizer>();
-    m_equalizers[deck]->SetDeck(deck);
+    m_equalizers[deck]->SetUpWindow(deck, m_decks[deck]->Handle());
     LogStartupStep("window: " + name + " equalizer");
     m_playLists[deck] = std::make_unique<CDaxPlayList>();
     // The play list's set-up starts the deck's track-length thread once the
@@ -400,6 +400,8 @@ void CTenvoDlg::CreateDeck(int deck)
     LogStartupStep("window: " + name + " play list");
     m_decks[deck]->InitDeck(deck, m_mainMixer->Handle(), m_deckInfo[deck].get(),
                             m_equalizers[deck].get(), m_playLists[deck].get());
+    // The deck's equalizer button shows and places the window.
+    m_decks[deck]->SetToolWindow(CDaxDeck::kEqualizerWindow, m_equalizers[deck].get());
     // The deck's source type picks the play list's mode; file mode reads the
     // deck's default list.
     m_playLists[deck]->SetMode(g_deckSourceType[deck].load() == 0 ? 0 : 1);
@@ -485,15 +487,15 @@ void CTenvoDlg::ShowWindows()
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
     // These windows forward their keys to this dialog and take the keyboard
-    // when activated. The deck information and equalizer windows are
-    // registered the same way once their views are complete (the information
-    // window forwards keys without taking the keyboard). The play lists
-    // forward without taking it, and their search fields keep their typing.
+    // when activated. The deck information window forwards keys without
+    // taking the keyboard; the play lists forward without taking it, and
+    // their search fields keep their typing.
     RegisterKeyWindow(m_mainMixer->Handle(), m_mainMixer->View(), true);
     RegisterKeyWindow(m_phones->Handle(), m_phones->View(), true);
     for (int deck = 0; deck < 2; ++deck) {
         RegisterKeyWindow(m_decks[deck]->Handle(), m_deckViews[deck].get(), true);
         RegisterKeyWindow(m_playLists[deck]->Handle(), m_playLists[deck]->View(), false, true);
+        RegisterKeyWindow(m_equalizers[deck]->Handle(), m_equalizers[deck]->View(), true);
     }
     LogStartupStep("windows shown");
 }
@@ -885,6 +887,11 @@ void CTenvoDlg::KillMixerTimers()
 void CTenvoDlg::DestroyDeckComponents()
 {
     for (int deck = 0; deck < 2; ++deck) {
+        if (m_equalizers[deck]) {
+            platform::KeyboardState::Instance().UnregisterWindow(m_equalizers[deck]->Handle());
+            if (m_decks[deck])
+                m_decks[deck]->SetToolWindow(CDaxDeck::kEqualizerWindow, nullptr);
+        }
         m_equalizers[deck].reset();
         m_deckInfo[deck].reset();
         if (m_playLists[deck])

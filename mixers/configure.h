@@ -7,6 +7,7 @@
 #include "platform/controls/ni_controls.h"
 #include "platform/sound/sound_device.h"
 #include "platform/window/window.h"
+#include "ui/layout.h"
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,15 @@ struct CDaxConfigureControls {
     CNiButton graphNumberType{1024};
     CNiButton eqEngine[2] = {CNiButton(1066), CNiButton(1067)};
     CNiButton eqNumberType[2] = {CNiButton(1036), CNiButton(1037)};
+    // Check boxes: tip of the day at start-up, keep the window positions.
+    CNiButton tipOfTheDay{1179};
+    CNiButton saveWindowPositions{1201};
+    // Whether each chosen device plays (green), vanished (red) or is off.
+    CNiButton deviceLight[2] = {CNiButton(1199), CNiButton(1200)};
+    // Fixed labels 1187..1198.
+    CNiButton labels[12] = {CNiButton(1187), CNiButton(1188), CNiButton(1189), CNiButton(1190),
+                            CNiButton(1191), CNiButton(1192), CNiButton(1193), CNiButton(1194),
+                            CNiButton(1195), CNiButton(1196), CNiButton(1197), CNiButton(1198)};
 };
 
 class CDaxConfigure : public platform::MessageTarget, public CDaxConfigureControls {
@@ -50,6 +60,15 @@ public:
     // "%g s" of the latency in seconds cut down to tenths, in single
     // precision (15 blocks "0.4 s", 45 blocks "1.1 s").
     static std::string LatencyText(double blocks);
+
+    // What the owner reports of an output: off (no device chosen or
+    // opened), playing, or lost (its device failed or vanished).
+    enum class OutputState { Off, Playing, Lost };
+    using OutputProbe = std::function<OutputState(int which)>;
+    // How often the outputs are looked at, in ms.
+    static constexpr int kProbeMs = 500;
+    // Shown after the name of a chosen device that vanished.
+    static constexpr const char* kLostSuffix = " (lost)";
 
     CDaxConfigure();
     ~CDaxConfigure() override;
@@ -98,15 +117,40 @@ public:
     void PressEqNumberType(int deck);
     // The stored settings, through the same handlers.
     void ApplySettings();
+    // Check box 1201, read by the stored-settings pass.
+    bool IsSaveWindowPositions() const { return saveWindowPositions.Value(); }
+
+    // The owner's report of both outputs (0 main, 1 headphones); with it the
+    // window looks at them every kProbeMs and shows a vanished device in its
+    // chooser and light. Choosing that entry again reopens it.
+    void SetOutputProbe(OutputProbe probe);
+    void CheckOutputs();
+    OutputState ShownState(int which) const { return m_shown[which == 1 ? 1 : 0]; }
 
     bool IsBusy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }
 
     void Show(bool on);
+    // The close box: the owner releases its button; the window hides.
+    void OnCancel();
+    // WM_SIZE: the controls follow the window rectangle.
+    void OnSize(int sizeType);
+    void ShowFrame(bool on);
+    LayoutRect GetWindowRect() const;
+    void SetWindowRect(const LayoutRect& r);
+    QWidget* View();
+    CDaxLayout& Layout() { return m_layout; }
     Controls& GetControls() { return *this; }
 
+    void OnTimer(platform::UINT id) override;
+
 private:
+    void SetUpLayout();
     void DeviceChanged(int which);
+    void DevicePicked(int which);
+    void ShowOutputState(int which, OutputState state);
+    const std::vector<std::string>& Names(int which) const { return which == 0 ? m_mainNames : m_phonesNames; }
+    bool SelectByName(int which, const std::string& name);
     void SetActualLatency(int deck, double blocks);
     void PostUntilDone(unsigned message, int deck, int value);
     static const std::string* EntryId(const platform::ComboBox& chooser,
@@ -116,6 +160,14 @@ private:
     // Item data of each chooser entry; "" for the disabled entry.
     std::vector<std::string> m_mainIds;
     std::vector<std::string> m_phonesIds;
+    // Each entry's device name (the text shown may carry kLostSuffix).
+    std::vector<std::string> m_mainNames;
+    std::vector<std::string> m_phonesNames;
+    OutputProbe m_probe;
+    OutputState m_shown[2] = {OutputState::Off, OutputState::Off};
+    // The entry marked lost in each chooser, -1 none.
+    int m_lostEntry[2] = {-1, -1};
+    CDaxLayout m_layout;
     std::uint8_t m_quarterLatency[2] = {0, 0};
     std::uint8_t m_fullLatency[2] = {0, 0};
     bool m_busy = false;

@@ -4,14 +4,15 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "decks/deck.h"
-#include "engine/cd_audio.h"
 #include "engine/audio_file.h"
+#include "engine/cd_audio.h"
+#include "engine/direct_sound.h"
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
 #include "mixers/graph_3d.h"
-#include "resources/strings.h"
 #include "mixers/headphones_mixer.h"
 #include "resources/dialog_template.h"
+#include "resources/strings.h"
 #include "ui/dialog_builder.h"
 #include "ui/graph_setup.h"
 #include "ui/layout_view.h"
@@ -138,6 +139,13 @@ void CDaxMainMixer::Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* 
         m_systemMenu.AppendSeparator();
         m_systemMenu.AppendItem(resources::kAboutMenuCommand, resources::kAboutMenuText);
     }
+    // A chosen device that failed or vanished shows in the configuration
+    // window until it is chosen again.
+    m_configure.SetOutputProbe([this](int which) {
+        const CDaxMixerEngine* engine = which == 0 ? m_mainEngine.get() : m_phones ? m_phones->Engine() : nullptr;
+        const bool playing = engine && engine->Device() && engine->Device()->IsOpen();
+        return playing ? CDaxConfigure::OutputState::Playing : CDaxConfigure::OutputState::Lost;
+    });
     InitWindowControls();
     m_initialised = 1;
 }
@@ -839,12 +847,17 @@ platform::LRESULT CDaxMainMixer::OnAppDeckRate(platform::WPARAM wParam, platform
 
 platform::LRESULT CDaxMainMixer::OnAppTitleBars(platform::WPARAM wParam, platform::LPARAM)
 {
-    for (CDaxHubDeck* deck : m_decks)
-        if (deck)
-            deck->ShowFrames(wParam == 1);
+    for (CDaxHubDeck* deck : m_decks) {
+        if (!deck)
+            continue;
+        deck->ShowFrames(wParam == 1);
+        if (CDaxEqualizer* eq = deck->Equalizer())
+            eq->ShowFrame(wParam == 1);
+    }
     // The 3D graph's frame comes with its window.
     if (m_phones)
         m_phones->ShowFrame(wParam == 1);
+    m_configure.ShowFrame(wParam == 1);
     return 0;
 }
 

@@ -174,7 +174,15 @@ void CDaxMainMixer::PlotCrossFaderCurve()
         PlotCurves(curvePlot, *m_mainEngine);
 }
 
-void CDaxMainMixer::SetCurveSelector(double value) { curveSelector.SetValue(value); }
+void CDaxMainMixer::SetCurveSelector(double value)
+{
+    const double before = curveSelector.Value();
+    curveSelector.SetValue(value);
+    // A slide set to the value it holds raises nothing, and the engines were
+    // left on the last reference curve: run the handler for that case too.
+    if (curveSelector.Value() == before)
+        OnCurveSelectorChanged(static_cast<float>(curveSelector.Value()));
+}
 
 void CDaxMainMixer::OnAutoPan(bool on)
 {

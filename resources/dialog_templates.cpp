@@ -31,6 +31,24 @@ constexpr ControlTemplate kConfigure[] = {
     Button(1067, "Orvane").Acting(Action::Indicator).Shown(),
     Button(1036, "Ints").Acting(Action::Indicator).Shown(),
     Button(1037, "Ints").Acting(Action::Indicator).Shown(),
+    // Check boxes.
+    Button(1179, "Tip Of The Day").Acting(Action::SwitchWhenPressed),
+    Button(1201, "Save Window Positions").Acting(Action::SwitchWhenPressed),
+    // Whether the chosen main and headphones devices play.
+    Light(1199),
+    Light(1200),
+    Label(1187, "Num Type:"),
+    Label(1188, "Num Type:"),
+    Label(1189, "Deck A EQ Settings:"),
+    Label(1190, "Deck B EQ Settings:"),
+    Label(1191, "Type:"),
+    Label(1192, "Type:"),
+    Label(1193, "Graph Num Type:"),
+    Label(1194, "Main Sound Device:"),
+    Label(1195, "Phones Sound Device:"),
+    Label(1196, "Title Bars:"),
+    Label(1197, "ScopeTriggering:"),
+    Label(1198, "Tool Tips:"),
 };
 
 // 131: the deck window, in id order. The deck lays it out itself (its
@@ -129,15 +147,30 @@ constexpr ControlTemplate kDeckInfo[] = {
     Slide(1102),
 };
 
-// 137: the equalizer's band level slides, band 0 (lowest) first; each mode
-// gives them their axis.
+// 137: the equalizer's band level slides, band 0 (lowest) first, on the own
+// equalizer's axis (each mode gives them theirs); pointer 2 shows the gain
+// the anti-clip rule applies.
 constexpr ControlTemplate kEqualizer[] = {
-    Slide(1037), Slide(1038), Slide(1039), Slide(1040), Slide(1041), Slide(1042),
-    Slide(1043), Slide(1044), Slide(1045), Slide(1046), Slide(1047), Slide(1048),
+    Slide(1037, 0.0, 2.0).Pointers(2, 2), Slide(1038, 0.0, 2.0).Pointers(2, 2),
+    Slide(1039, 0.0, 2.0).Pointers(2, 2), Slide(1040, 0.0, 2.0).Pointers(2, 2),
+    Slide(1041, 0.0, 2.0).Pointers(2, 2), Slide(1042, 0.0, 2.0).Pointers(2, 2),
+    Slide(1043, 0.0, 2.0).Pointers(2, 2), Slide(1044, 0.0, 2.0).Pointers(2, 2),
+    Slide(1045, 0.0, 2.0).Pointers(2, 2), Slide(1046, 0.0, 2.0).Pointers(2, 2),
+    Slide(1047, 0.0, 2.0).Pointers(2, 2), Slide(1048, 0.0, 2.0).Pointers(2, 2),
     // Selected band (axis 0..band count - 1), frequency response, isolate.
     Slide(1049, 0.0, 2.0).Shown(),
     Graph(1029).Shown(),
     Button(1050, "Isolate", "Isolate -->").Acting(Action::Indicator).Shown(),
+    Button(1021, "EQ On"),
+    Button(1022, "Anti-Clip"),
+    ComboBox(1030),
+    Button(1031, "12").Acting(Action::Indicator),
+    Button(1032, "6").Acting(Action::Indicator),
+    Button(1033, "3").Acting(Action::Indicator),
+    Button(1034, "2").Acting(Action::Indicator),
+    Slide(1035, 10.0, 500.0),
+    Button(1036, "Reset").Acting(Action::Indicator),
+    Label(1051, "100"),
 };
 
 // 141: the main mixer.

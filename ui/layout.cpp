@@ -250,6 +250,17 @@ void CDaxLayout::SplitGroup(int group, int n)
     }
 }
 
+void CDaxLayout::SetGroupRect(int group, float x, float y, float w, float h)
+{
+    if (group < 0 || group >= m_groupCount)
+        return;
+    Group& g = m_groups[group];
+    g.x = x;
+    g.y = y;
+    g.w = w;
+    g.h = h;
+}
+
 void CDaxLayout::CalculateLayout(int windowId)
 {
     const ::WindowRect r = DefaultWindowRect(windowId, 0, false, 1280, 1024, 1024);

@@ -102,6 +102,8 @@ public:
     // The first n members share the group's cell again, in forward order;
     // the rest collapse to zero size. n is clamped to 1..member count.
     void SplitGroup(int group, int n);
+    // Moves a group's cell; its members follow with the next SplitGroup.
+    void SetGroupRect(int group, float x, float y, float w, float h);
     // Reference size from the window's default rectangle on a 1280 x 1024
     // screen, and the stretch fractions of the fixed-height controls.
     void CalculateLayout(int windowId);

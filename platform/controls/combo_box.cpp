@@ -110,10 +110,15 @@ int ComboBox::FindStringExact(int start, const std::string& text) const
 
 void ComboBox::UserSelect(int index)
 {
-    if (!IsEnabled() || index < 0 || index >= GetCount() || index == m_sel)
+    if (!IsEnabled() || index < 0 || index >= GetCount())
         return;
+    if (index == m_sel) {
+        SelEndOk();
+        return;
+    }
     m_sel = index;
     Notify(ControlChange::Value);
+    SelEndOk();
     SelChange();
 }
 

@@ -2,7 +2,8 @@
 // A drop-down list of texts with Win32 combo box answers: indices from 0,
 // -1 = no selection, and queries outside the list answer -1 or "".
 // SelChange is raised only when the user picks another item; the program's
-// own SetCurSel stays silent.
+// own SetCurSel stays silent. SelEndOk is raised on every pick of the user,
+// also of the item already selected (Win32's CBN_SELENDOK).
 
 #include "platform/controls/control.h"
 
@@ -37,6 +38,7 @@ public:
     std::intptr_t GetItemData(int index) const;
 
     Signal<> SelChange;
+    Signal<> SelEndOk;
 
     // Views: the user picked item index.
     void UserSelect(int index);

@@ -241,7 +241,9 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     const std::string configure = program.Window("Tenvo Configuration", 5s);
     ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
     const Program::Geometry c = program.GeometryOf(configure);
-    program.X("mousemove --sync " + std::to_string(c.x + c.width / 2) + " " + std::to_string(c.y + 17) + " click 1");
+    // The main chooser's cell: x 0..0.44, y 0.14..0.28 of the window.
+    program.X("mousemove --sync " + std::to_string(c.x + c.width * 22 / 100) + " " +
+              std::to_string(c.y + c.height * 21 / 100) + " click 1");
     std::this_thread::sleep_for(500ms);
     program.X("type --delay 20 Main");
     program.X("key Return");

@@ -323,4 +323,28 @@ TEST_F(WindowKeysTest, KeyPressesOnAWindowDriveTheTransport)
     EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
 }
 
+TEST_F(WindowKeysTest, TheEqualizerWindowForwardsItsKeysAndTakesTheKeyboard)
+{
+    CDaxEqualizer* eq = dialog->Equalizer(0);
+    ASSERT_NE(eq, nullptr);
+    QWidget* view = eq->View();
+    ASSERT_NE(view, nullptr);
+    view->show();
+    QApplication::setActiveWindow(view);
+    EXPECT_EQ(KeyboardState::Instance().BoundWindow(), eq->Handle());
+    CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
+    fastForward.SetEnabled(true);
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(view, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
+    EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    view->hide();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/registry/registry.h"
+#include "platform/window/manual_timer_clock.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 
 #include <string>
@@ -297,6 +299,96 @@ TEST_F(ConfigureTest, SwitchesToggleOnLeftPressesOnly)
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (Sent{WM_APP_TITLE_BARS, 0, 0}));
     EXPECT_FALSE(CDaxSettings().GetTitleBarsOnState());
+}
+
+TEST_F(ConfigureTest, AVanishedDeviceIsShownUntilChosenAgainAndTheOtherOutputIsLeftAlone)
+{
+    using State = CDaxConfigure::OutputState;
+    using namespace std::chrono_literals;
+    platform::ManualTimerClock clock;
+    State reported[2] = {State::Playing, State::Playing};
+    ASSERT_TRUE(configure.SelectMainDevice("Main"));
+    ASSERT_TRUE(configure.SelectPhonesDevice("Headphones"));
+    configure.SetOutputProbe([&](int which) { return reported[which]; });
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(configure.ShownState(w), State::Playing);
+        EXPECT_TRUE(configure.deviceLight[w].Value());
+    }
+    const platform::Color playing = configure.deviceLight[0].OnColor();
+    devices.clear();
+
+    // The headphones vanish: seen at the next look, in their chooser and light only.
+    reported[1] = State::Lost;
+    clock.Advance(std::chrono::milliseconds(CDaxConfigure::kProbeMs));
+    EXPECT_EQ(configure.ShownState(1), State::Lost);
+    EXPECT_EQ(configure.phonesChooser.GetWindowText(), std::string("Headphones") + CDaxConfigure::kLostSuffix);
+    EXPECT_EQ(configure.phonesChooser.GetCurSel(), 2);
+    EXPECT_NE(configure.deviceLight[1].OnColor(), playing);
+    EXPECT_TRUE(configure.deviceLight[1].Value());
+    EXPECT_EQ(configure.mainChooser.GetLBText(2), "Headphones");
+    EXPECT_EQ(configure.ShownState(0), State::Playing);
+    // The device is still the chosen one, by its own name.
+    EXPECT_EQ(configure.GetPhonesDeviceName(), "Headphones");
+    EXPECT_EQ(CDaxSettings().GetSoundDevicePhones(), "Headphones");
+    EXPECT_TRUE(devices.empty());
+
+    // Choosing the same entry again reopens it.
+    reported[1] = State::Playing;
+    configure.phonesChooser.UserSelect(2);
+    EXPECT_EQ(devices, (std::vector<std::pair<int, std::string>>{{1, "id:Headphones"}}));
+    EXPECT_EQ(configure.phonesChooser.GetWindowText(), "Headphones");
+    EXPECT_EQ(configure.ShownState(1), State::Playing);
+    EXPECT_EQ(configure.deviceLight[1].OnColor(), playing);
+    // A pick of the entry of a device that plays changes nothing.
+    configure.phonesChooser.UserSelect(2);
+    configure.mainChooser.UserSelect(1);
+    EXPECT_EQ(devices.size(), 1u);
+
+    // Lost again, and the user picks another device instead: one change.
+    reported[1] = State::Lost;
+    clock.Advance(std::chrono::milliseconds(CDaxConfigure::kProbeMs));
+    devices.clear();
+    configure.phonesChooser.UserSelect(3);
+    EXPECT_EQ(devices, (std::vector<std::pair<int, std::string>>{{1, "id:USB"}}));
+    EXPECT_EQ(configure.phonesChooser.GetLBText(2), "Headphones");
+    // The disabled entry is off whatever the owner still holds.
+    configure.phonesChooser.UserSelect(0);
+    EXPECT_EQ(configure.ShownState(1), State::Off);
+    EXPECT_FALSE(configure.deviceLight[1].Value());
+    configure.SetOutputProbe({});
+}
+
+TEST_F(ConfigureTest, CheckBoxesAndLayout)
+{
+    // Tip of the day: stored on every click, shown as stored at set-up.
+    configure.tipOfTheDay.UserMouseDown(1, 0, 0, 0);
+    const bool on = configure.tipOfTheDay.Value();
+    EXPECT_EQ(CDaxSettings().GetShowTipOfTheDay(), on);
+    CDaxConfigure again;
+    again.SetUpToolTips(owner.Handle());
+    EXPECT_EQ(again.tipOfTheDay.Value(), on);
+    // Save window positions starts unchecked and is read as it stands.
+    EXPECT_FALSE(again.IsSaveWindowPositions());
+    again.saveWindowPositions.UserMouseDown(1, 0, 0, 0);
+    EXPECT_TRUE(again.IsSaveWindowPositions());
+
+    // Every control but the hidden actual latencies has a cell with a name.
+    CDaxLayout& layout = configure.Layout();
+    for (platform::Control* c : configure.All()) {
+        int cells = 0;
+        for (int i = 0; i < layout.Count(); ++i)
+            if (layout.ComponentAt(i).control == c) {
+                ++cells;
+                EXPECT_FALSE(layout.GetComponentName(i).empty()) << c->Id();
+                const bool hidden = c->Id() == 1060 || c->Id() == 1061;
+                EXPECT_EQ(layout.ComponentAt(i).w == 0.0f, hidden) << c->Id();
+            }
+        EXPECT_EQ(cells, 1) << c->Id();
+    }
+    // The close box releases the owner's button.
+    configure.Show(true);
+    configure.OnCancel();
+    EXPECT_EQ(sent.back(), (Sent{WM_APP_WINDOW_CLOSED, 130, 0}));
 }
 
 }  // namespace

@@ -126,6 +126,19 @@ TEST_F(MainMixerWindowTest, CurveSelectorRebuildsBothCurvesAndIsStored)
     EXPECT_FLOAT_EQ(CDaxSettings().GetMainMixerXFaderCurveParameter(), 1.0f);
 }
 
+TEST_F(MainMixerWindowTest, StoredCurveEqualToTheSlidesStartValueStillReachesBothEngines)
+{
+    // The engines end set-up on the last reference curve (c = 1); the slide
+    // starts at -1, so a stored -1 changes no value.
+    const double start = mixer.curveSelector.Value();
+    mixer.SetCurveSelector(start);
+    CDaxMixerEngine probe(0, nullptr);
+    probe.BuildCrossfaderCurve(static_cast<float>(start));
+    EXPECT_EQ(mixer.curvePlot.Plot(2).Data(), probe.GetCurveVector(1));
+    EXPECT_EQ(phones.Engine()->GetCurveVector(1), probe.GetCurveVector(1));
+    EXPECT_FLOAT_EQ(CDaxSettings().GetMainMixerXFaderCurveParameter(), static_cast<float>(start));
+}
+
 TEST_F(MainMixerWindowTest, AutoPanOffRestoresTheSavedBalance)
 {
     mixer.balance.SetValue(0.3);

@@ -2,6 +2,8 @@
 // models inside the client area and no two overlapping (the whole-program
 // test checks the same on the real windows).
 
+#include "mixers/configure.h"
+#include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 #include "platform/window/screen_metrics.h"
@@ -62,6 +64,43 @@ done:
     mixer.KillAllTimers();
     platform::ResetScreenMetrics();
     EXPECT_TRUE(StopAllNotificationWaiters(std::chrono::milliseconds(2000)));
+}
+
+TEST(MixerLayoutTest, EqualizerAndConfigurationApartAndInsideAtManySizes)
+{
+    platform::SetScreenMetrics(platform::ScreenMetrics{});
+    const platform::ScreenMetrics m = platform::GetScreenMetrics();
+    CDaxConfigure configure;
+    configure.SetUpToolTips(nullptr);
+    CDaxEqualizer eq;
+    eq.SetUpWindow(0, nullptr);
+    struct Shape {
+        int mode, bands;
+    };
+    for (const Shape shape : {Shape{1, 3}, Shape{1, 12}, Shape{0, 6}, Shape{1, 2}}) {
+        if (shape.mode == 0)
+            eq.SetDirectSoundMode();
+        else
+            eq.SetOwnEqualizerMode();
+        eq.ChangeBandCount(shape.bands, true);
+        for (int width = 300; width <= 1300; width += 37) {
+            for (int height = 220; height <= 1100; height += 41) {
+                SCOPED_TRACE(testing::Message() << "mode " << shape.mode << ", " << shape.bands << " bands, " << width
+                                                << "x" << height);
+                const LayoutRect window{0, 0, width, height};
+                const int cw = width - 2 * m.frameWidth;
+                const int ch = height - 2 * m.frameHeight - m.smallCaptionHeight;
+                eq.Layout().RepositionAll(window);
+                EXPECT_EQ(Overlaps(eq.All(), cw, ch), "");
+                configure.Layout().RepositionAll(window);
+                EXPECT_EQ(Overlaps(configure.All(), cw, ch), "");
+                if (HasFailure())
+                    goto done;
+            }
+        }
+    }
+done:
+    platform::ResetScreenMetrics();
 }
 
 } // namespace

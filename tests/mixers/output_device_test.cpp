@@ -71,6 +71,31 @@ TEST_F(OutputDeviceTest, HeadphonesOffClosesTheDeviceWithTheWindowHidden)
     EXPECT_TRUE(Open(mixer.MainEngine()));
 }
 
+TEST_F(OutputDeviceTest, VanishedHeadphonesAreShownLostAndReopenWhenChosenAgainWhileTheMainPlaysOn)
+{
+    using State = CDaxConfigure::OutputState;
+    CDaxConfigure& configure = mixer.Configure();
+    configure.CheckOutputs();
+    ASSERT_EQ(configure.ShownState(0), State::Playing);
+    ASSERT_EQ(configure.ShownState(1), State::Playing);
+    phonesOut->Fail();
+    configure.CheckOutputs();
+    EXPECT_EQ(configure.ShownState(1), State::Lost);
+    EXPECT_EQ(configure.phonesChooser.GetWindowText(), std::string("TestPhones") + CDaxConfigure::kLostSuffix);
+    EXPECT_EQ(configure.ShownState(0), State::Playing);
+    EXPECT_TRUE(Open(mixer.MainEngine()));
+    const std::uint64_t rendered = mainOut->FramesRendered();
+    mainOut->Advance(1024);
+    EXPECT_EQ(mainOut->FramesRendered(), rendered + 1024);
+    // Plugged in again and chosen again: the same entry reopens it.
+    phonesOut = platform::OfflineSoundOutput::Create("TestPhones");
+    configure.phonesChooser.UserSelect(configure.phonesChooser.GetCurSel());
+    EXPECT_TRUE(Open(phones.Engine()));
+    EXPECT_TRUE(phonesOut->Attached());
+    EXPECT_EQ(configure.ShownState(1), State::Playing);
+    EXPECT_EQ(configure.phonesChooser.GetWindowText(), "TestPhones");
+}
+
 TEST_F(OutputDeviceTest, ReopenedMainOutputIsCentredUnderTheCentredSlide)
 {
     mixer.balance.SetValue(0.6);

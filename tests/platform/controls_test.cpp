@@ -190,7 +190,9 @@ TEST(Controls, ComboNotifiesOnlyOnUserChange)
 {
     ComboBox c;
     int notes = 0;
+    int picks = 0;
     c.SelChange.Connect([&] { ++notes; });
+    c.SelEndOk.Connect([&] { ++picks; });
     for (const char* e : {"No Effect", "Chorus", "Compressor"})
         c.AddString(e);
     EXPECT_EQ(c.SetCurSel(0), 0);
@@ -202,6 +204,8 @@ TEST(Controls, ComboNotifiesOnlyOnUserChange)
     c.UserSelect(1); // the same item again is no change
     c.UserSelect(7);
     EXPECT_EQ(notes, 1);
+    // Every pick of the user ends the selection, the same item's too.
+    EXPECT_EQ(picks, 2);
     EXPECT_EQ(c.GetLBText(1), "Chorus");
     EXPECT_EQ(c.GetLBText(3), "");
     EXPECT_EQ(c.FindStringExact(-1, "chorus"), 1);

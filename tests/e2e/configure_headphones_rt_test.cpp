@@ -1,0 +1,349 @@
+// The whole program under the test display with the test sinks: a user
+// opens the configuration window from the main mixer, chooses "Main" and
+// "Headphones" in its two device choosers (xdotool), and plays deck A. The
+// sinks' monitors show the deck on the main sink at its main level and on
+// the Headphones sink at its headphones level; then the equalizer window is
+// opened from the deck, switched on, and the slide of the tone's band
+// dragged down, which the main sink hears. Screenshots of the configuration
+// and equalizer windows are kept under test-output/.
+
+#include "core/settings.h"
+#include "decks/deck_layout.h"
+#include "engine/direct_sound.h"
+#include "engine/filter_bank_f.h"
+#include "platform/registry/registry.h"
+#include "platform/window/window.h"
+#include "tests/support/sound_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sound_capture;
+
+namespace {
+
+const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+constexpr double kTone = 440.0;
+constexpr double kAmplitude = 0.25 * 32767.0;
+
+fs::path OutputFolder()
+{
+    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output";
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (fgets(buffer.data(), buffer.size(), p))
+            out += buffer.data();
+        pclose(p);
+    }
+    return out;
+}
+
+bool HaveTool(const char* tool)
+{
+    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class Program {
+public:
+    Program(const std::string& display, const fs::path& home, const fs::path& track) : m_display(display)
+    {
+        const std::map<std::string, std::string> set = {
+            {"DISPLAY", display},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"TENVO_TEST_TRACK_A", track.string()},
+        };
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string text = *e;
+            if (!set.count(text.substr(0, text.find('='))))
+                env.push_back(text);
+        }
+        for (const auto& [name, value] : set)
+            env.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = (home / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
+        if (posix_spawn(&m_pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 300 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+    std::string X(const std::string& args) const
+    {
+        return Shell("DISPLAY=" + m_display + " xdotool " + args + " 2>/dev/null");
+    }
+    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
+    {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string w =
+                X("search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
+            if (!w.empty())
+                return w.substr(0, w.find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry GeometryOf(const std::string& window) const
+    {
+        std::istringstream in(X("getwindowgeometry --shell " + window));
+        Geometry g;
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq);
+            const int v = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") g.x = v;
+            if (key == "Y") g.y = v;
+            if (key == "WIDTH") g.width = v;
+            if (key == "HEIGHT") g.height = v;
+        }
+        return g;
+    }
+    bool Screenshot(const Geometry& g, const fs::path& file) const
+    {
+        fs::remove(file);
+        std::system(("ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(g.width) + "x" +
+                     std::to_string(g.height) + " -i '" + m_display + "+" + std::to_string(g.x) + "," +
+                     std::to_string(g.y) + "' -frames:v 1 '" + file.string() + "' </dev/null")
+                        .c_str());
+        return fs::exists(file) && fs::file_size(file) > 0;
+    }
+    // A click at fractions of a window's client area.
+    void Click(const Geometry& g, double fx, double fy) const
+    {
+        X("mousemove --sync " + std::to_string(g.x + static_cast<int>(g.width * fx)) + " " +
+          std::to_string(g.y + static_cast<int>(g.height * fy)) + " click 1");
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+class ConfigureHeadphones : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
+        if (!std::getenv("DISPLAY") || !HaveTool("xdotool") || !HaveTool("ffmpeg") || !HaveTool("sox"))
+            GTEST_SKIP() << "needs the test display, xdotool, ffmpeg and sox";
+        dir = fs::temp_directory_path() / ("tenvo-configure-phones-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
+TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadphonesMix)
+{
+    const fs::path track = dir / "tone.wav";
+    ASSERT_EQ(std::system(("sox -D -q -n -r 44100 -b 16 -c 2 '" + track.string() + "' synth 30 sine " +
+                           std::to_string(static_cast<int>(kTone)) + " vol 0.25")
+                              .c_str()),
+              0);
+    // What the user left last time: deck A at full level on the main mixer
+    // and at 0.7 on the headphones, the wedge curve (both decks full at the
+    // centre), no tip of the day. No devices: they are chosen below.
+    platform::SetRegistryFolder((dir / "config").string());
+    {
+        CDaxSettings settings;
+        settings.SetMainDeckLevel(0, 1.0f);
+        settings.SetPhonesDeckLevel(0, 0.7f);
+        settings.SetMainMixerXFaderCurveParameter(1.0f);
+        settings.SetShowTipOfTheDay(false);
+    }
+    platform::SetRegistryFolder("");
+
+    Program program(std::getenv("DISPLAY"), dir, track);
+    ASSERT_GT(program.Pid(), 0);
+    const std::string mainMixer = program.Window("Main Mixer", 30s);
+    ASSERT_FALSE(mainMixer.empty()) << "no main mixer";
+    const std::string deckA = program.Window("Deck A");
+    ASSERT_FALSE(deckA.empty()) << "no deck A window";
+    std::this_thread::sleep_for(1s);
+    const std::string tip = program.Window("Tip Of The Day", 500ms);
+    if (!tip.empty())
+        program.X("windowfocus --sync " + tip + " key Escape");
+
+    // The "Options" button: the top of the button group at the main mixer's
+    // lower right (x 0.9..1, y 0.71..1, three high).
+    const Program::Geometry m = program.GeometryOf(mainMixer);
+    const double optionsY = (71.0 * 6 + 29) / 600;
+    program.Click(m, 0.95, optionsY);
+    const std::string configure = program.Window("Tenvo Configuration", 5s);
+    ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
+    std::this_thread::sleep_for(300ms);
+    const Program::Geometry c = program.GeometryOf(configure);
+    ASSERT_GT(c.width, 100);
+    // The choosers' cells: x 0..0.44, y 0.14..0.28 (main) and 0.42..0.56
+    // (headphones); each opens its list, the device's name is typed and taken.
+    struct Choice {
+        double y;
+        const char* name;
+    };
+    for (const Choice& choice : {Choice{0.21, "Main"}, Choice{0.49, "Headphones"}}) {
+        program.Click(c, 0.22, choice.y);
+        std::this_thread::sleep_for(500ms);
+        program.X(std::string("type --delay 20 ") + choice.name);
+        program.X("key Return");
+        std::this_thread::sleep_for(700ms);
+    }
+    // The lights beside the choosers turn green once the devices play.
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(program.Screenshot(c, OutputFolder() / "configuration-window-devices-chosen.png"));
+    const std::string config = (dir / "config" / "Orvane" / "Tenvo.conf").string();
+    const std::string stored = Shell("cat '" + config + "'");
+    EXPECT_NE(stored.find("Headphones"), std::string::npos) << stored;
+    program.Click(m, 0.95, optionsY);
+    std::this_thread::sleep_for(300ms);
+
+    // The device changes stopped the platter: start it, then drop the needle.
+    const Program::Geometry g = program.GeometryOf(deckA);
+    const auto centre = [&](int component) {
+        const DeckPixelRect r = DeckComponentRect(component, g.width, g.height);
+        return std::to_string(g.x + r.x + r.width / 2) + " " + std::to_string(g.y + r.y + r.height / 2);
+    };
+    Recorder mainRec("Main.monitor", dir / "main.raw");
+    Recorder phonesRec("Headphones.monitor", dir / "phones.raw");
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return mainRec.Frames() > kRecordRate / 5 && phonesRec.Frames() > kRecordRate / 5; }, 5000ms));
+    program.X("mousemove --sync " + centre(47) + " click 1");
+    std::this_thread::sleep_for(1500ms);
+    program.X("mousemove --sync " + centre(48) + " click 1");
+    std::this_thread::sleep_for(4000ms);
+    mainRec.Stop();
+    phonesRec.Stop();
+
+    // The deck's equalizer button (component 39) shows the equalizer window.
+    program.X("mousemove --sync " + centre(39) + " click 1");
+    const std::string equalizer = program.Window("Deck A Equalizer", 5s);
+    EXPECT_FALSE(equalizer.empty()) << "the deck's equalizer button showed no window";
+    if (!equalizer.empty()) {
+        std::this_thread::sleep_for(500ms);
+        const Program::Geometry e = program.GeometryOf(equalizer);
+        EXPECT_TRUE(program.Screenshot(e, OutputFolder() / "equalizer-window-deck-a.png"));
+
+        // The equalizer on (its button at the top left), then the slide of
+        // the band that holds the tone (of the three the window opens with,
+        // side by side from x 0.22, y 0.46..0.87) dragged to its bottom: the
+        // tone drops on the main sink.
+        CDaxFilterBankF bank;
+        bank.SetBandCount(3);
+        int band = 0;
+        while (band < 2 && bank.GetBandEdgeHz(band, 1) < kTone)
+            ++band;
+        Recorder rec("Main.monitor", dir / "main-eq.raw");
+        ASSERT_TRUE(platform::PumpUntil([&] { return rec.Frames() > kRecordRate / 5; }, 5000ms));
+        program.Click(e, 0.06, 0.05);
+        std::this_thread::sleep_for(1500ms);
+        const long on = rec.Frames();
+        const double x = 0.22 + 0.26 * (band + 0.5);
+        program.X("mousemove --sync " + std::to_string(e.x + static_cast<int>(e.width * x)) + " " +
+                  std::to_string(e.y + static_cast<int>(e.height * 0.665)) + " mousedown 1 sleep 0.1 mousemove " +
+                  std::to_string(e.x + static_cast<int>(e.width * x)) + " " +
+                  std::to_string(e.y + static_cast<int>(e.height * 0.9)) + " sleep 0.1 mouseup 1");
+        const long moved = rec.Frames();
+        std::this_thread::sleep_for(2000ms);
+        rec.Stop();
+        EXPECT_TRUE(program.Screenshot(e, OutputFolder() / "equalizer-window-deck-a-band-down.png"));
+        const std::vector<double> s = rec.Channel(0);
+        ASSERT_GT(static_cast<long>(s.size()), moved + kRecordRate * 3 / 2);
+        // Before: the equalizer on at about unity; after: the band gone.
+        const double before = Rms(s, on - kRecordRate / 2, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
+        const double after = Rms(s, moved + kRecordRate, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
+        std::printf("main sink: the tone in band %d at %.3f with the equalizer on, %.3f with the band down\n", band,
+                    before, after);
+        EXPECT_GT(before, 0.7);
+        EXPECT_LT(after, 0.3 * before);
+    }
+
+    // Main: deck A alone at full level (the fader starts at deck A);
+    // headphones: the centred fader at the wedge's full gain, level 0.7; each
+    // through the buffers' volume law.
+    const auto heard = [](float level) { return std::pow(10.0, CDaxDirectSound::LinearToVolume(level) / 2000.0); };
+    struct Sink {
+        const char* name;
+        const Recorder& rec;
+        double expected;
+    } sinks[] = {{"main", mainRec, heard(1.0f)}, {"headphones", phonesRec, heard(0.7f)}};
+    for (const Sink& sink : sinks) {
+        SCOPED_TRACE(sink.name);
+        int gaps = 0;
+        const std::vector<double> s = sink.rec.Channel(0, &gaps);
+        if (gaps > 0)
+            std::printf("%s: the sound server ran late %d times (its silence taken out)\n", sink.name, gaps);
+        const long first = FirstSound(s, 0, 200.0);
+        ASSERT_GE(first, 0) << "nothing was heard";
+        // After the start fade, a second of the tone.
+        const long from = first + kRecordRate / 2;
+        ASSERT_GT(static_cast<long>(s.size()), from + kRecordRate);
+        EXPECT_NEAR(PeakFrequency(s, from, kRecordRate / 2), kTone, 8.0);
+        const double gain = Rms(s, from, kRecordRate) / (kAmplitude / std::sqrt(2.0));
+        std::printf("%s sink: deck A heard at %.3f of the source (expected %.3f)\n", sink.name, gain, sink.expected);
+        EXPECT_NEAR(gain, sink.expected, 0.05);
+    }
+}
+
+} // namespace
