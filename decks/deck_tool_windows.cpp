@@ -36,6 +36,12 @@ void CDaxDeck::SetToolWindow(int w, CDaxToolWindow* window)
         m_toolWindows[w] = window;
 }
 
+void CDaxDeck::SetPlayListView(QWidget* view)
+{
+    m_playListWindow.Follow(view);
+    SetToolWindow(kPlayListWindow, &m_playListWindow);
+}
+
 void CDaxDeck::OnShowToolWindow(int w, bool on)
 {
     CDaxToolWindow* window = m_toolWindows[w];

@@ -1,11 +1,13 @@
 // The deck window's view: one widget per control at the control's own
-// geometry, which the layout sets; and the window events the deck handles
+// geometry, which the window's CDaxLayout sets (its rectangle counted as
+// ui/layout_view.h counts it); and the window events the deck handles
 // (activation, size, keys, the close box).
 
 #include "decks/deck.h"
 
 #include "platform/controls/control_view.h"
 #include "platform/input/keyboard_state.h"
+#include "ui/layout_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,8 +91,7 @@ QWidget* CDaxDeck::CreateView(QWidget* parent)
     m_view = std::make_shared<ViewLink>();
     m_view->widget = w;
     platform::KeyboardState::Instance().RegisterWindow(Handle(), w);
-    w->resize(DeckClientWidth(), DeckClientHeight());
-    Relayout();
+    SetWindowRect(DefaultDeckWindowRect());
     return w;
 }
 
@@ -105,12 +106,8 @@ void CDaxDeck::ShowDeckWindow(bool on)
 void CDaxDeck::ShowFrame(bool on)
 {
     m_frameShown = on;
-    if (QWidget* w = View()) {
-        const bool visible = w->isVisible();
-        w->setWindowFlag(Qt::FramelessWindowHint, !on);
-        if (visible)
-            w->show();
-    }
+    m_layout.SetHasCaption(on);
+    ui::SetViewFrame(View(), on);
     Relayout();
 }
 

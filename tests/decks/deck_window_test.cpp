@@ -701,9 +701,19 @@ TEST(DeckLayout, SixtyOneComponentsWithTheirTips)
     for (const auto& row : table)
         EXPECT_NE(std::string(row.title).empty(), row.controlId != 1091) << row.index;
     // A reversed vertical group fills from the bottom.
-    const DeckPixelRect first = DeckComponentRect(0, 700, 600);
-    const DeckPixelRect last = DeckComponentRect(4, 700, 600);
-    EXPECT_GT(first.y, last.y);
+    CDaxLayout layout;
+    AddDeckLayoutComponents(layout, 0, [](int) { return nullptr; });
+    ASSERT_EQ(layout.Count(), 61);
+    layout.RepositionAll(LayoutRect{0, 0, 700, 600});
+    const LayoutRect first = layout.ComponentAt(0).placed;
+    const LayoutRect last = layout.ComponentAt(4).placed;
+    EXPECT_GT(first.top, last.top);
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
 }
 
 // Deck B at both screen classes: the tips name deck B's keys, and no two
@@ -732,7 +742,8 @@ TEST(DeckLayout, NoVisibleControlsOverlapAtEitherScreenClass)
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = i + 1; j < boxes.size(); ++j)
                 EXPECT_FALSE(boxes[i].rect.intersects(boxes[j].rect))
-                    << "screen class " << small << ": " << i << " and " << j;
+                    << "screen class " << small << ": " << i << " and " << j << " at "
+                    << Text(boxes[i].rect) << " and " << Text(boxes[j].rect);
         deck.Shutdown();
     }
     g_smallScreen.store(0);

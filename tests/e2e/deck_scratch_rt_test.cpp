@@ -7,6 +7,8 @@
 // test-output/.
 
 #include "decks/deck_layout.h"
+#include "platform/window/screen_metrics.h"
+#include "ui/layout.h"
 #include "platform/window/window.h"
 #include "tests/support/sound_capture.h"
 
@@ -179,11 +181,24 @@ private:
     std::string m_display;
 };
 
+// Where the deck window's layout puts a component in a client area of the
+// window's size: a layout of the deck's table given the window rectangle
+// around that client area.
+LayoutRect ComponentRect(const Program::Geometry& g, int component)
+{
+    CDaxLayout layout;
+    AddDeckLayoutComponents(layout, 0, [](int) { return nullptr; });
+    const platform::ScreenMetrics m = platform::GetScreenMetrics();
+    layout.RepositionAll(LayoutRect{0, 0, g.width + 2 * m.frameWidth,
+                                    g.height + 2 * m.frameHeight + layout.CaptionHeight()});
+    return layout.ComponentAt(component).placed;
+}
+
 // The centre of a deck layout component on the screen.
 std::pair<int, int> Centre(const Program::Geometry& g, int component)
 {
-    const DeckPixelRect r = DeckComponentRect(component, g.width, g.height);
-    return {g.x + r.x + r.width / 2, g.y + r.y + r.height / 2};
+    const LayoutRect r = ComponentRect(g, component);
+    return {g.x + (r.left + r.right) / 2, g.y + (r.top + r.bottom) / 2};
 }
 
 class DeckScratch : public ::testing::Test {
@@ -286,9 +301,9 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     std::this_thread::sleep_for(2500ms);
 
     // A backward drag on the platter: a third of a turn, counter-clockwise, in about 1.2 s.
-    const DeckPixelRect knob = DeckComponentRect(57, g.width, g.height);
-    const double cx = g.x + knob.x + knob.width / 2.0, cy = g.y + knob.y + knob.height / 2.0;
-    const double radius = 0.35 * std::min(knob.width, knob.height);
+    const LayoutRect knob = ComponentRect(g, 57);
+    const double cx = g.x + (knob.left + knob.right) / 2.0, cy = g.y + (knob.top + knob.bottom) / 2.0;
+    const double radius = 0.35 * std::min(knob.Width(), knob.Height());
     std::string moves;
     const double start = -M_PI / 2;
     for (int i = 0; i <= 60; ++i) {
