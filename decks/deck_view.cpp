@@ -105,9 +105,15 @@ void CDaxDeck::ShowDeckWindow(bool on)
 
 void CDaxDeck::ShowFrame(bool on)
 {
+    // The window keeps its rectangle: without the title bar the client area
+    // takes the caption's height too.
+    const LayoutRect r = GetWindowRect();
     m_frameShown = on;
     m_layout.SetHasCaption(on);
-    ui::SetViewFrame(View(), on);
+    if (QWidget* w = View()) {
+        ui::SetViewFrame(w, on);
+        ui::SetViewWindowRect(w, m_layout, r);
+    }
     Relayout();
 }
 
