@@ -836,7 +836,8 @@ TEST_F(DeckWindowTest, ThePlatterComponentFollowsTheKnobShown)
         EXPECT_TRUE(shown.IsVisible()) << mode;
         EXPECT_FALSE(other.IsVisible()) << mode;
         EXPECT_GT(shown.Geometry().width, 50) << mode;
-        EXPECT_EQ(shown.Geometry().x, deck->Layout().ComponentAt(platter).placed.left) << mode;
+        // Within the one pixel the slit closing may add.
+        EXPECT_LE(std::abs(shown.Geometry().x - deck->Layout().ComponentAt(platter).placed.left), 1) << mode;
     }
 }
 
