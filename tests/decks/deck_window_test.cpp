@@ -955,4 +955,30 @@ TEST(DeckToolWindows, TheEqualizerGetsTheColoursAndThePlayListViewStacks)
     platform::ResetScreenMetrics();
 }
 
+
+// Set-up keeps the buttons' state images as it found them: the graph type
+// and channels buttons' in the deck, the needle's (and the three after it)
+// as the transport's spare pictures, the needle-up picture first.
+TEST(DeckSetUp, SavesTheButtonPicturesItFinds)
+{
+    Recorder mixer;
+    CDaxDeck deck;
+    CDaxDeck::Controls& c = deck.GetControls();
+    const auto picture = [](std::uint32_t colour) { return CNiPicture::FromArgb(2, 2, {colour, colour, colour, colour}); };
+    const CNiPicture up = picture(0xFF0000FFu), down = picture(0xFF00FF00u), bars = picture(0xFFFF0000u),
+                     one = picture(0xFF123456u), two = picture(0xFF654321u);
+    c.needle.SetStateImageA(up);
+    c.needle.SetStateImageB(down);
+    c.graphType.SetStateImageB(bars);
+    c.graphChannels.SetStateImageA(one);
+    c.graphChannels.SetStateImageB(two);
+    deck.InitDeck(0, mixer.Handle(), nullptr, nullptr, nullptr);
+    EXPECT_TRUE(deck.SavedGraphTypePicture(1).SameAs(bars));
+    EXPECT_TRUE(deck.SavedChannelsPicture(0).SameAs(one));
+    EXPECT_TRUE(deck.SavedChannelsPicture(1).SameAs(two));
+    EXPECT_TRUE(deck.TransportButtons().sparePictures[0].SameAs(up));
+    EXPECT_TRUE(deck.TransportButtons().sparePictures[1].SameAs(down));
+    deck.Shutdown();
+}
+
 } // namespace
