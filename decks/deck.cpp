@@ -3,6 +3,7 @@
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
+#include "decks/deck_equalizer.h"
 #include "decks/deck_ids.h"
 #include "decks/deck_info.h"
 #include "decks/phase_vocoder.h"
@@ -113,6 +114,7 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
     FillEffectChooser();
     m_transport.Init(&c.eject, &c.startStop, &c.needle, &c.direction, &c.rewind, &c.fastForward,
                      &c.previous, &c.next);
+    SaveButtonPictures();
     SetUpLayout();
 
     ReverseRingWakeEvent[deck] = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
@@ -125,7 +127,9 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
         label->SetFaceColors(deckColour1);
         label->SetTextColors(deckColour2);
     }
-    m_toolTips.Activate(true);
+    if (equalizer)
+        equalizer->SetColors(deckColour1, deckColour1, deckColour2, deckColour2);
+    m_layout.ToolTips().Activate(true);
 
     c.balance.GetAxis().SetMinMax(-1.0, 1.0);
     SetCaptions(c.needle, kDrop);
@@ -429,8 +433,8 @@ void CDaxDeck::OnGraphTypeTimer()
     const bool toScope = c.graphType.Caption() == "Bars";
     for (platform::Control* scope : std::initializer_list<platform::Control*>{
              &c.scopeGain, &c.scopeTimeRange, &c.sumScope, &c.scopeBands[0], &c.scopeBands[1], &c.scopeBands[2]})
-        scope->SetVisible(toScope);
-    c.beatLedBand.SetVisible(!toScope);
+        ShowLayoutControl(*scope, toScope);
+    ShowLayoutControl(c.beatLedBand, !toScope);
     if (toScope) {
         c.graphType.SetStateTexts("Scope");
     } else {

@@ -13,6 +13,7 @@
 #include "decks/cd_source.h"
 #include "decks/deck_controls.h"
 #include "decks/deck_graphs.h"
+#include "decks/deck_layout.h"
 #include "decks/deck_loader.h"
 #include "decks/deck_readers.h"
 #include "decks/deck_transport.h"
@@ -29,6 +30,7 @@
 #include "platform/thread/owned_thread.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
+#include "ui/layout.h"
 
 #include <chrono>
 #include <cstdint>
@@ -211,7 +213,13 @@ public:
     void OnResetTempoButton(bool on);
     // Keyboard: add delta to the slide, clamped to its axis.
     void SetTempoSlide(double delta);
+    // Steps the spindle; with the keyboard nudge flag set, a step that carries
+    // it across the centre clears the flag, centres the spindle and posts the
+    // release of the nudge key to the root dialog. Nothing in the program
+    // sets the flag: the keys' releases end a nudge.
     void SetSpindle(double delta);
+    void SetKeyboardNudge(bool on) { m_keyboardNudge = on; }
+    bool IsKeyboardNudge() const { return m_keyboardNudge; }
     void ResetSpindle();
     void AddTempoSteps(int n);
     std::int32_t GetTempoSteps() const { return m_tempoSteps; }
@@ -286,9 +294,23 @@ public:
     QWidget* CreateView(QWidget* parent = nullptr);
     // The view made last, nullptr when none (or it is gone).
     QWidget* View() const;
-    // Lays the controls out for the view's size (or the default window's).
+    // Lays the controls out for the view's window rectangle (or the default
+    // window's).
     void Relayout();
-    platform::ToolTips& ToolTips() { return m_toolTips; }
+    platform::ToolTips& ToolTips() { return m_layout.ToolTips(); }
+    // The window's layout and the component indices the graph set-up changes.
+    CDaxLayout& Layout() { return m_layout; }
+    const CDaxLayout& Layout() const { return m_layout; }
+    const DeckLayoutIndices& LayoutIndices() const { return m_layoutIndices; }
+    // The graph type (1066) and channels (1078) buttons' state images as
+    // set-up found them: 0 the first image, 1 the second.
+    const CNiPicture& SavedGraphTypePicture(int i) const { return m_graphTypePictures[i == 1 ? 1 : 0]; }
+    const CNiPicture& SavedChannelsPicture(int i) const { return m_channelsPictures[i == 1 ? 1 : 0]; }
+    // Shows or hides a control of the layout so that later layouts keep it so.
+    void ShowLayoutControl(platform::Control& control, bool on);
+    // The window rectangle, frame and caption counted (ui/layout_view.h).
+    LayoutRect GetWindowRect() const;
+    void SetWindowRect(const LayoutRect& r);
 
     // Tool windows, not owned.
     CDaxDeckEqualizer* equalizer = nullptr;
@@ -386,9 +408,9 @@ private:
     void ShowDeckWindow(bool on);
     void RelayoutPlatter();
     void SetUpLayout();
+    void SaveButtonPictures();
     platform::Control* LayoutControl(int component);
-    int DeckClientWidth() const;
-    int DeckClientHeight() const;
+    LayoutRect DefaultDeckWindowRect() const;
     void FillEffectChooser();
     void OnEffectParameterChanged(int n);
     void OnOpenFilesTimer();
@@ -421,17 +443,22 @@ private:
     std::int32_t m_previousSourceRate = 0;
     float m_savedTempo = 0.0f;
     std::int32_t m_tempoSteps = 0;
+    bool m_keyboardNudge = false;
     std::int32_t m_requestedPlotBands = 0;
     std::uint8_t m_firstSizeSeen = 0;
     bool m_connected = false;
     bool m_frameShown = true;
     std::string m_windowTitle = "Deck A";
-    platform::ToolTips m_toolTips;
+    CDaxLayout m_layout;
+    DeckLayoutIndices m_layoutIndices;
     CDaxToolWindow* m_toolWindows[kToolWindowCount] = {};
     CDaxToolWindow* m_phaseVocoderWindow = nullptr;
-    // Saved state images: the mode button's and the phase vocoder button's.
+    // State images as set-up found them: the mode, phase vocoder, graph type
+    // and channels buttons' (first and second image each).
     CNiPicture m_modePictures[2];
     CNiPicture m_phaseVocoderPictures[2];
+    CNiPicture m_graphTypePictures[2];
+    CNiPicture m_channelsPictures[2];
     // The deck's view, when one was made (deck_view.cpp).
     struct ViewLink;
     std::shared_ptr<ViewLink> m_view;

@@ -2,6 +2,7 @@
 
 #include "core/app_globals.h"
 #include "core/messages.h"
+#include "platform/input/keyboard_state.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_builder.h"
 
@@ -32,7 +33,11 @@ CDaxDeckInfo::CDaxDeckInfo()
     m_controls->meters.ValueChanged.Connect([this](bool on) { OnMetersButtonValueChanged(on); });
 }
 
-CDaxDeckInfo::~CDaxDeckInfo() { StopTicker(); }
+CDaxDeckInfo::~CDaxDeckInfo()
+{
+    StopTicker();
+    platform::KeyboardState::Instance().UnregisterWindow(Handle());
+}
 
 void CDaxDeckInfo::SetUpWindow(platform::HWND deckWindow, std::int32_t deck)
 {
@@ -218,5 +223,27 @@ QWidget* CDaxDeckInfo::CreateView(QWidget* parent)
                                                   m_controls->All(), m_deck, [this] { OnCancel(); }, parent);
     m_frame.Adopt(view.get());
     m_frame.SetFrame(m_frameShown);
+    platform::KeyboardState::KeyWindow keys;
+    keys.forwardsKeys = true;
+    platform::KeyboardState::Instance().RegisterWindow(Handle(), view.get(), keys);
     return view.release();
+}
+
+void CDaxDeckInfo::EnsureView()
+{
+    if (!m_frame.Widget())
+        m_ownView.reset(CreateView());
+}
+
+void CDaxDeckInfo::ShowToolWindow(bool on)
+{
+    if (on)
+        EnsureView();
+    m_frame.Show(on);
+}
+
+void CDaxDeckInfo::PlaceToolWindow(const WindowRect& r)
+{
+    EnsureView();
+    m_frame.Place(r);
 }

@@ -21,13 +21,15 @@
 
 class QWidget;
 
-class CDaxDeckInfo : public CDaxToolWindow {
+// Its keys go to the root dialog's keyboard handling, like every deck
+// window's; it does not take the keyboard when activated.
+class CDaxDeckInfo : public CDaxToolWindow, public platform::MessageTarget {
 public:
     static constexpr int kForwardSlots = 170;
     static constexpr int kReverseSlots = 50;
 
     CDaxDeckInfo();
-    ~CDaxDeckInfo();
+    ~CDaxDeckInfo() override;
     CDaxDeckInfo(const CDaxDeckInfo&) = delete;
     CDaxDeckInfo& operator=(const CDaxDeckInfo&) = delete;
 
@@ -81,9 +83,10 @@ public:
     // The close box: tells the deck, then hides the window.
     void OnCancel();
 
-    void ShowToolWindow(bool on) override { m_frame.Show(on); }
+    // Showing or placing the window makes its view when none was made.
+    void ShowToolWindow(bool on) override;
     WindowRect GetToolWindowRect() const override { return m_frame.Rect(); }
-    void PlaceToolWindow(const WindowRect& r) override { m_frame.Place(r); }
+    void PlaceToolWindow(const WindowRect& r) override;
 
     struct Controls {
         Controls();
@@ -102,10 +105,14 @@ public:
         std::vector<platform::Control*> All();
     };
     Controls& GetControls() { return *m_controls; }
+    // A view owned by the caller; its keys are forwarded.
     QWidget* CreateView(QWidget* parent = nullptr);
+    // The view followed now (made here or by CreateView), nullptr when none.
+    QWidget* View() const { return m_frame.Widget(); }
 
 private:
     void SetPositions(std::int32_t read, std::int32_t write);
+    void EnsureView();
 
     std::int32_t m_backwardRead = 0;
     std::int32_t m_reverseFilled = 0;
@@ -128,6 +135,9 @@ private:
     std::array<std::int16_t, kForwardSlots + 1> m_forwardLights{};
     std::unique_ptr<Controls> m_controls;
     CDaxWindowFrame m_frame;
+    // The view made for showing, when no other was made; before the ticker
+    // below, after the controls it shows.
+    std::unique_ptr<QWidget> m_ownView;
 
     // The deck's "Update Deck Info" event and the ticker; declared last, so
     // that the ticker ends before anything it uses goes.

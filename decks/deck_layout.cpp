@@ -1,7 +1,6 @@
 #include "decks/deck_layout.h"
 
-#include <algorithm>
-#include <cmath>
+#include "ui/layout.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ const std::vector<DeckLayoutComponent> kTable = {
      "Number Of Bands in Plot:",
      "Click on one of these to change the number of bands in the spectrum plot.",
      "# bands in plot", nullptr, false},
-    {5, 1069, 0.07, 0, 0.93, 0.08, H::GroupMember, G::None, 1, 0, 1, {-1, -1, -1, -1},
+    {5, 1069, 0.07, 0, 0.93, 0.08, H::FixedHeight, G::None, 1, 0, 1, {-1, -1, -1, -1},
      "CD Drive Chooser:",
      "Select the CD drive this deck plays from.",
      "Select a CD drive", nullptr, false},
@@ -81,7 +80,7 @@ const std::vector<DeckLayoutComponent> kTable = {
      "Disc Read Error LED:",
      "This LED lights up when the deck could not read its source.",
      "Deck read error LED", nullptr, false},
-    {18, 1077, 0.813333, 0.08, 0.186667, 0.08, H::GroupMember, G::None, 1, 0, 1, {-1, -1, -1, -1},
+    {18, 1077, 0.813333, 0.08, 0.186667, 0.08, H::FixedHeight, G::None, 1, 0, 1, {-1, -1, -1, -1},
      "Deck Effect Chooser:",
      "Choose the effect this deck's sound goes through.",
      "Choose an effect", nullptr, false},
@@ -255,50 +254,66 @@ const std::vector<DeckLayoutComponent> kTable = {
      "track tempo/pitch 'Q', 'W', 'E' and 'R'", "track tempo/pitch 'U', 'I', 'O' and 'P'", false},
 };
 
-// The font sizes are those of a deck window of this client height.
-constexpr double kReferenceHeight = 480.0;
-
 } // namespace
 
 const std::vector<DeckLayoutComponent>& DeckLayoutTable() { return kTable; }
 
-DeckPixelRect DeckComponentRect(int i, int width, int height)
+DeckLayoutIndices AddDeckLayoutComponents(CDaxLayout& layout, int deck,
+                                          const std::function<platform::Control*(int controlId)>& controlOf)
 {
-    const DeckLayoutComponent& c = kTable.at(static_cast<std::size_t>(i));
-    double x = c.x * width, y = c.y * height, w = c.w * width, h = c.h * height;
-    if (c.group != G::None && c.groupSize > 1) {
-        // The members of a group take consecutive indices: the first is
-        // the row whose index is lowest with the same group rectangle.
-        int first = i;
-        while (first > 0 && kTable[first - 1].group == c.group && kTable[first - 1].x == c.x &&
-               kTable[first - 1].y == c.y && kTable[first - 1].groupSize == c.groupSize)
-            --first;
-        const int k = i - first;
-        if (c.group == G::SideBySide) {
-            w /= c.groupSize;
-            x += k * w;
-        } else {
-            h /= c.groupSize;
-            y += (c.group == G::VerticalReversed ? c.groupSize - 1 - k : k) * h;
+    constexpr int kDeckDialogId = 131;
+    DeckLayoutIndices kept;
+    layout.ResetComponents();
+    std::size_t i = 0;
+    while (i < kTable.size()) {
+        const DeckLayoutComponent& row = kTable[i];
+        const int members = row.group == G::None ? 1 : row.groupSize;
+        const int first = layout.Count();
+        platform::Control* controls[8] = {};
+        for (int k = 0; k < members; ++k) {
+            const DeckLayoutComponent& m = kTable[i + static_cast<std::size_t>(k)];
+            controls[k] = controlOf(m.controlId);
+            const std::string name = m.ShortName(deck);
+            layout.SetComponentTitle(first + k, m.title);
+            layout.SetComponentDescription(first + k, m.description);
+            layout.SetComponentName(first + k, name);
+            if (controls[k] && !name.empty())
+                layout.ToolTips().AddTool(*controls[k], name);
         }
+        const float x = static_cast<float>(row.x), y = static_cast<float>(row.y);
+        const float w = static_cast<float>(row.w), h = static_cast<float>(row.h);
+        switch (row.how) {
+        case H::Plain: layout.AddComponent(controls[0], x, y, w, h); break;
+        case H::Font: layout.AddNiFontComponentScaled(controls[0], x, y, w, h, row.fontSize); break;
+        case H::FontFixed:
+            layout.AddNiFontComponent(controls[0], x, y, w, h, row.fontSize, row.characters);
+            break;
+        case H::Stacked: layout.AddStackedComponent(controls[0], x, y, w, h); break;
+        case H::FixedHeight: layout.AddGroupMember(controls[0], x, y, w, h, kDeckChooserPixels, 1); break;
+        case H::GroupMember: {
+            const bool vertical = row.group != G::SideBySide;
+            const int group = layout.AddComponentGroup(controls, members, x, y, w, h, vertical,
+                                                       row.group == G::VerticalReversed);
+            if (row.controlId == kTable[26].controlId)
+                kept.graphGroup = group;
+            if (row.controlId == kTable[32].controlId)
+                kept.scopeBandGroup = group;
+            break;
+        }
+        }
+        for (int k = 0; k < members; ++k) {
+            const DeckLayoutComponent& m = kTable[i + static_cast<std::size_t>(k)];
+            // A group's members get their fonts one by one.
+            if (row.how == H::GroupMember && m.fontSize > 0)
+                layout.SetComponentFont(first + k, m.fontSize, m.characters);
+            if (m.insets[0] >= 0)
+                layout.SetComponentPixelRect(first + k, m.insets[0], m.insets[1], m.insets[2], m.insets[3]);
+            if (m.invisible)
+                layout.SetComponentVisible(first + k, false);
+        }
+        i += static_cast<std::size_t>(members);
     }
-    int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
-    int right = static_cast<int>(std::lround(x + w)), bottom = static_cast<int>(std::lround(y + h));
-    if (c.insets[0] >= 0) {
-        left += c.insets[0];
-        top += c.insets[1];
-        right -= c.insets[2];
-        bottom -= c.insets[3];
-    }
-    return DeckPixelRect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
-}
-
-int DeckComponentFontSize(int i, int height)
-{
-    const DeckLayoutComponent& c = kTable.at(static_cast<std::size_t>(i));
-    if (c.fontSize <= 0)
-        return 0;
-    if (c.how == H::FontFixed)
-        return c.fontSize;
-    return std::max(6, static_cast<int>(std::lround(c.fontSize * height / kReferenceHeight)));
+    layout.UseSmallCaption();
+    layout.CalculateLayout(kDeckDialogId);
+    return kept;
 }

@@ -2,17 +2,23 @@
 // The deck window's 61 layout components: where each control sits as
 // fractions of the client area, how it is added, and its title,
 // description and short name (the short name is its tool tip), for deck A
-// and deck B. The layout manager places the window from this table.
+// and deck B. The window's CDaxLayout is filled from this table and places
+// the controls at both screen classes.
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class CDaxLayout;
+namespace platform { class Control; }
 
 struct DeckLayoutComponent {
     enum class How {
         Plain,        // AddComponent
         Font,         // AddNiFontComponentScaled, characters 1 unless given
         FontFixed,    // AddNiFontComponent
-        GroupMember,  // AddGroupMember of the row's group
+        GroupMember,  // a member of the row's group (AddComponentGroup)
+        FixedHeight,  // AddGroupMember: kFixedPixels high, the controls below stretch
         Stacked,      // AddStackedComponent
     };
     enum class Group { None, Vertical, VerticalReversed, SideBySide };
@@ -39,12 +45,25 @@ struct DeckLayoutComponent {
 // In component order; 61 rows.
 const std::vector<DeckLayoutComponent>& DeckLayoutTable();
 
-struct DeckPixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
+// A chooser's window height in pixels, its drop-down list included: it does
+// not follow the window's size.
+inline constexpr int kDeckChooserPixels = 80;
+
+// Component indices and group numbers the deck's graph set-up changes later.
+struct DeckLayoutIndices {
+    int scopeGain = 13;
+    int scopeTimeRange = 14;
+    int beatLedBand = 15;
+    int sumScope = 44;
+    int platter = 57;
+    int graphGroup = -1;
+    int scopeBandGroup = -1;
 };
 
-// The pixel rectangle of component i in a client area of width x height,
-// its group split among the members and its insets applied.
-DeckPixelRect DeckComponentRect(int i, int width, int height);
-// The scaled font size of component i for a client height (0: no font).
-int DeckComponentFontSize(int i, int height);
+// Clears layout and registers the 61 components of deck (0 A, 1 B) in table
+// order with their texts and tool tips, each control found by its id
+// (controlOf may return nullptr: the component is placed but moves nothing);
+// row 6 is kept out of sight. Then the small caption and the layout
+// computed for the deck's dialog. The tool tips are left inactive.
+DeckLayoutIndices AddDeckLayoutComponents(CDaxLayout& layout, int deck,
+                                          const std::function<platform::Control*(int controlId)>& controlOf);

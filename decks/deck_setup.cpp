@@ -1,4 +1,5 @@
-// The deck window's layout and tool tips, from the deck layout table.
+// The deck window's layout and tool tips, from the deck layout table, kept
+// by the window's CDaxLayout.
 
 #include "decks/deck.h"
 
@@ -7,78 +8,91 @@
 #include "core/default_placement.h"
 #include "decks/deck_layout.h"
 #include "platform/window/screen_metrics.h"
+#include "ui/layout_view.h"
 
 #include <QWidget>
 
-namespace {
-
-constexpr int kPlatterComponent = 57;
-
-// The client area of a deck window at its default place on this screen.
-platform::Rect DefaultClientArea(int deck, bool frame)
+LayoutRect CDaxDeck::DefaultDeckWindowRect() const
 {
     const int w = platform::GetSystemMetrics(platform::SM_CXFULLSCREEN);
     const int h = platform::GetSystemMetrics(platform::SM_CYFULLSCREEN);
-    const WindowRect r = DefaultWindowRect(131, deck, g_smallScreen.load() != 0, w, h, h);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    if (frame) {
-        width -= 2 * platform::GetSystemMetrics(platform::SM_CXFRAME);
-        height -= 2 * platform::GetSystemMetrics(platform::SM_CYFRAME) +
-                  platform::GetSystemMetrics(platform::SM_CYSMSIZE);
-    }
-    return platform::Rect{0, 0, std::max(1, width), std::max(1, height)};
+    const WindowRect r = DefaultWindowRect(131, deckIndex, g_smallScreen.load() != 0, w, h, h);
+    return LayoutRect{r.left, r.top, r.right, r.bottom};
 }
-
-} // namespace
-
-int CDaxDeck::DeckClientWidth() const { return DefaultClientArea(deckIndex, m_frameShown).width; }
-int CDaxDeck::DeckClientHeight() const { return DefaultClientArea(deckIndex, m_frameShown).height; }
 
 platform::Control* CDaxDeck::LayoutControl(int component)
 {
-    const DeckLayoutComponent& row = DeckLayoutTable()[static_cast<std::size_t>(component)];
-    if (component == kPlatterComponent && m_platter.Knob())
+    if (component == m_layoutIndices.platter && m_platter.Knob())
         return m_platter.Knob();
-    return m_controls->ById(row.controlId);
+    return m_layout.ComponentAt(component).control;
 }
 
 void CDaxDeck::SetUpLayout()
 {
-    for (const DeckLayoutComponent& row : DeckLayoutTable()) {
-        platform::Control* control = m_controls->ById(row.controlId);
-        if (!control)
-            continue;
-        const std::string tip = row.ShortName(deckIndex);
-        if (!tip.empty())
-            m_toolTips.AddTool(*control, tip);
-        if (row.invisible)
-            control->SetVisible(false);
-    }
+    m_layoutIndices = AddDeckLayoutComponents(m_layout, deckIndex, [this](int id) { return m_controls->ById(id); });
+    m_layout.SetComponentControl(m_layoutIndices.platter, LayoutControl(m_layoutIndices.platter));
+    // Controls the dialog template starts hidden stay hidden until shown.
+    for (int i = 0; i < m_layout.Count(); ++i)
+        if (const platform::Control* control = m_layout.ComponentAt(i).control; control && !control->IsVisible())
+            m_layout.SetComponentVisible(i, false);
     // Both platter views are the one platter component.
-    m_toolTips.AddTool(m_controls->knob2D, DeckLayoutTable()[kPlatterComponent].ShortName(deckIndex));
+    for (CNiKnob* knob : {&m_controls->knob2D, &m_controls->knob3D})
+        m_layout.ToolTips().AddTool(*knob, m_layout.GetComponentName(m_layoutIndices.platter));
+    Relayout();
+}
+
+void CDaxDeck::SaveButtonPictures()
+{
+    Controls& c = *m_controls;
+    const auto save = [](const CNiButton& button, CNiPicture (&to)[2]) {
+        to[0] = button.StateImageA();
+        to[1] = button.StateImageB();
+    };
+    save(c.graphType, m_graphTypePictures);
+    save(c.modeButton, m_modePictures);
+    save(c.phaseVocoder, m_phaseVocoderPictures);
+    save(c.graphChannels, m_channelsPictures);
+    // The transport's spare pictures: the needle's, the sum scope's, the beat
+    // finding's and the direction button's two images each, in that order
+    // (the needle shows the first while up and the third while down).
+    CNiPicture* spare = m_transport.sparePictures;
+    for (const CNiButton* button : {&c.needle, &c.sumScope, &c.beatFindMode, &c.direction}) {
+        *spare++ = button->StateImageA();
+        *spare++ = button->StateImageB();
+    }
+}
+
+void CDaxDeck::ShowLayoutControl(platform::Control& control, bool on)
+{
+    for (int i = 0; i < m_layout.Count(); ++i)
+        if (m_layout.ComponentAt(i).control == &control)
+            m_layout.SetComponentVisible(i, on);
+    control.SetVisible(on);
+}
+
+LayoutRect CDaxDeck::GetWindowRect() const
+{
+    const QWidget* view = View();
+    return view ? ui::GetViewWindowRect(view, m_layout) : DefaultDeckWindowRect();
+}
+
+void CDaxDeck::SetWindowRect(const LayoutRect& r)
+{
+    ui::SetViewWindowRect(View(), m_layout, r);
     Relayout();
 }
 
 void CDaxDeck::Relayout()
 {
-    int width = DeckClientWidth(), height = DeckClientHeight();
-    if (const QWidget* view = View()) {
-        width = view->width();
-        height = view->height();
-    }
-    const auto& table = DeckLayoutTable();
-    for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-        platform::Control* control = LayoutControl(i);
-        if (!control)
-            continue;
-        const DeckPixelRect r = DeckComponentRect(i, width, height);
-        control->MoveWindow(r.x, r.y, r.width, r.height);
-        if (const int size = DeckComponentFontSize(i, height))
-            control->SetFontSize(size);
-    }
+    m_layout.RepositionAll(GetWindowRect());
     // The knob that is not the platter takes no room.
     CNiKnob& other = m_platter.Knob() == &m_controls->knob2D ? m_controls->knob3D : m_controls->knob2D;
     other.MoveWindow(0, 0, 0, 0);
 }
 
-void CDaxDeck::RelayoutPlatter() { Relayout(); }
+void CDaxDeck::RelayoutPlatter()
+{
+    m_layout.SetComponentControl(m_layoutIndices.platter, LayoutControl(m_layoutIndices.platter));
+    m_layout.SetComponentVisible(m_layoutIndices.platter, true);
+    Relayout();
+}

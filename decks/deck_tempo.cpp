@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "decks/deck_info.h"
 #include "engine/level_math.h"
+#include "platform/input/keyboard_state.h"
 
 #include <algorithm>
 #include <charconv>
@@ -117,7 +118,28 @@ void CDaxDeck::OnResetTempoButton(bool on)
 }
 
 void CDaxDeck::SetTempoSlide(double delta) { StepSlide(m_controls->tempo, delta); }
-void CDaxDeck::SetSpindle(double delta) { StepSlide(m_controls->spindle, delta); }
+void CDaxDeck::SetSpindle(double delta)
+{
+    CNiSlide& spindle = m_controls->spindle;
+    const double before = spindle.Value();
+    StepSlide(spindle, delta);
+    const double after = spindle.Value();
+    const bool down = before > 0.0 && after <= 0.0;
+    const bool up = before < 0.0 && after >= 0.0;
+    if (!m_keyboardNudge || !(down || up))
+        return;
+    // The nudge stops at the centre: the key still held is released as if
+    // the user had let go of it.
+    m_keyboardNudge = false;
+    spindle.SetValue(0.0);
+    // Deck A's nudge keys are F (up) and V (down), deck B's J and M (with
+    // their DirectInput codes for the key data).
+    const bool b = deckIndex == 1;
+    const char key = b ? (down ? 'M' : 'J') : (down ? 'V' : 'F');
+    const int code = b ? (down ? 0x32 : 0x24) : (down ? 0x2F : 0x21);
+    platform::PostMessage(g_hRootDlg, WM_APP_KEY_UP, static_cast<platform::WPARAM>(key),
+                          platform::KeyboardState::KeyDataFor(code, false));
+}
 void CDaxDeck::ResetSpindle() { m_controls->spindle.SetValue(0.0); }
 
 // ---------------------------------------------------------------- balance, auto-pan

@@ -1,11 +1,13 @@
 // The deck window's view: one widget per control at the control's own
-// geometry, which the layout sets; and the window events the deck handles
+// geometry, which the window's CDaxLayout sets (its rectangle counted as
+// ui/layout_view.h counts it); and the window events the deck handles
 // (activation, size, keys, the close box).
 
 #include "decks/deck.h"
 
 #include "platform/controls/control_view.h"
 #include "platform/input/keyboard_state.h"
+#include "ui/layout_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,8 +91,7 @@ QWidget* CDaxDeck::CreateView(QWidget* parent)
     m_view = std::make_shared<ViewLink>();
     m_view->widget = w;
     platform::KeyboardState::Instance().RegisterWindow(Handle(), w);
-    w->resize(DeckClientWidth(), DeckClientHeight());
-    Relayout();
+    SetWindowRect(DefaultDeckWindowRect());
     return w;
 }
 
@@ -104,12 +105,14 @@ void CDaxDeck::ShowDeckWindow(bool on)
 
 void CDaxDeck::ShowFrame(bool on)
 {
+    // The window keeps its rectangle: without the title bar the client area
+    // takes the caption's height too.
+    const LayoutRect r = GetWindowRect();
     m_frameShown = on;
+    m_layout.SetHasCaption(on);
     if (QWidget* w = View()) {
-        const bool visible = w->isVisible();
-        w->setWindowFlag(Qt::FramelessWindowHint, !on);
-        if (visible)
-            w->show();
+        ui::SetViewFrame(w, on);
+        ui::SetViewWindowRect(w, m_layout, r);
     }
     Relayout();
 }

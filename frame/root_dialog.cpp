@@ -474,8 +474,8 @@ void CTenvoDlg::ShowWindows()
     m_mainMixer->showPhones.SetValue(true);
     m_phones->Show(true);
     for (int deck = 0; deck < 2; ++deck) {
+        // The deck's view opens at its default place, its frame and caption counted.
         m_deckViews[deck].reset(m_decks[deck]->CreateView());
-        place(m_deckViews[deck].get(), 131, deck);
         m_mainMixer->SetDeckView(deck, m_deckViews[deck].get());
         m_deckViews[deck]->show();
         // The play list counts its rectangle with frame and caption.

@@ -687,3 +687,21 @@ void CDaxEqualizer::OnBandLevelChanged(int band)
         UpdateBandResponse(band);
     UpdateResponsePlot();
 }
+
+void CDaxEqualizer::SetColors(CNiColor c1, CNiColor, CNiColor c3, CNiColor)
+{
+    for (platform::Control* control : All()) {
+        const int id = control->Id();
+        if (id == 1021 || id == 1022 || id == 1051) {
+            if (auto* button = dynamic_cast<CNiButton*>(control)) {
+                button->SetOffColor(c1);
+                button->SetOnColor(c3);
+                button->SetOffTextColor(c3);
+                button->SetOnTextColor(c1);
+            }
+        } else if (id == 1035) {
+            if (auto* slide = dynamic_cast<CNiSlide*>(control))
+                slide->Pointer(1).SetColor(c3);
+        }
+    }
+}

@@ -142,6 +142,11 @@ public:
     // the band gain pointers while anti-clip is on.
     void ShowLevels16(std::int16_t* left, std::int16_t* right, bool writeBack) override;
     void ShowLevelsFloat(float* left, float* right, bool writeBack) override;
+    // The on (1021), anti-clip (1022) and taps display (1051) buttons take c1
+    // as their off face and on text, c3 as their on face and off text; the
+    // taps slide's (1035) first pointer takes c3. A control the window's
+    // table lacks is left out.
+    void SetColors(CNiColor c1, CNiColor c2, CNiColor c3, CNiColor c4) override;
 
     bool IsClipLightOn() const { return m_clipLight; }
     // The gain the anti-clip rule currently applies to a band (second pointer

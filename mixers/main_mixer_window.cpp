@@ -355,6 +355,10 @@ LayoutRect CDaxMainMixer::DeckViewRect(int deck) const
 {
     if ((deck != 0 && deck != 1) || !m_deckViews[deck])
         return {};
+    // The deck counts its window rectangle with frame and caption, as the
+    // mixers do.
+    if (m_deckWindows[deck] && m_deckWindows[deck]->View() == m_deckViews[deck])
+        return m_deckWindows[deck]->GetWindowRect();
     const QRect g = m_deckViews[deck]->geometry();
     return LayoutRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
@@ -363,7 +367,10 @@ void CDaxMainMixer::SetDeckViewRect(int deck, const LayoutRect& r, bool show)
 {
     if ((deck != 0 && deck != 1) || !m_deckViews[deck] || r.Width() <= 0 || r.Height() <= 0)
         return;
-    m_deckViews[deck]->setGeometry(r.left, r.top, r.Width(), r.Height());
+    if (m_deckWindows[deck] && m_deckWindows[deck]->View() == m_deckViews[deck])
+        m_deckWindows[deck]->SetWindowRect(r);
+    else
+        m_deckViews[deck]->setGeometry(r.left, r.top, r.Width(), r.Height());
     if (show)
         m_deckViews[deck]->show();
 }

@@ -95,6 +95,12 @@ void CDaxLayout::AddGroupMember(platform::Control* control, float x, float y, fl
     }
 }
 
+void CDaxLayout::SetComponentControl(int index, platform::Control* control)
+{
+    if (Valid(index))
+        m_components[index].control = control;
+}
+
 void CDaxLayout::SetComponentRect(int index, float x, float y, float w, float h)
 {
     if (!Valid(index))
@@ -320,7 +326,10 @@ void CDaxLayout::ResolveOverlaps(int index, int axis)
             continue;
         Component& b = m_components[j];
         const double bx = b.x, by = b.y, bw = b.w, bh = b.h;
-        if (!(ax <= bx && bx + bw <= ax + aw))
+        // Spans are compared with a little room: a cell that ends at the
+        // window's edge sums to one in its table but not always in float.
+        constexpr double kSlack = 1e-6;
+        if (!(ax <= bx + kSlack && bx + bw <= ax + aw + kSlack))
             continue;
         if (axis == 0) {
             if (by + bh != ay)

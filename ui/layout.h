@@ -67,6 +67,9 @@ public:
     void AddGroupMember(platform::Control* control, float x, float y, float w, float h, int fixedPixels, int axis);
 
     // Setters by index; an index out of range does nothing.
+    // The control a component places (a window that shows one of two
+    // controls in one cell points the cell at the one shown).
+    void SetComponentControl(int index, platform::Control* control);
     void SetComponentRect(int index, float x, float y, float w, float h);
     void SetComponentVisible(int index, bool shown);
     // Pixels taken off each side of the cell.

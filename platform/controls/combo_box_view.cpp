@@ -10,6 +10,8 @@ ComboBoxView::ComboBoxView(ComboBox& model, QWidget* parent) : QComboBox(parent)
     m_binding.SetOnChange([this](ControlChange what) {
         if (what == ControlChange::Data || what == ControlChange::Value)
             Sync();
+        if (what == ControlChange::Geometry || what == ControlChange::Font)
+            FitHeight();
     });
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (ComboBox* m = Model())
@@ -19,6 +21,20 @@ ComboBoxView::ComboBoxView(ComboBox& model, QWidget* parent) : QComboBox(parent)
     });
     m_binding.ApplyAll();
     Sync();
+    FitHeight();
+}
+
+void ComboBoxView::FitHeight()
+{
+    // A combo box's window rectangle, as Win32 gives it, holds its drop-down
+    // list too: the field itself keeps its own height at the top.
+    const ComboBox* m = Model();
+    if (!m)
+        return;
+    const Rect& r = m->Geometry();
+    const int natural = sizeHint().height();
+    if (r.height > natural)
+        setGeometry(r.x, r.y, r.width, natural);
 }
 
 void ComboBoxView::Sync()

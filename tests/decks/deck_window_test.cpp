@@ -7,15 +7,19 @@
 #include "core/settings.h"
 #include "decks/deck.h"
 #include "decks/deck_effects.h"
+#include "decks/deck_equalizer.h"
 #include "decks/deck_info.h"
 #include "decks/deck_layout.h"
 #include "decks/play_list.h"
+#include "platform/input/keyboard_state.h"
 #include "platform/registry/registry.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <chrono>
@@ -701,9 +705,19 @@ TEST(DeckLayout, SixtyOneComponentsWithTheirTips)
     for (const auto& row : table)
         EXPECT_NE(std::string(row.title).empty(), row.controlId != 1091) << row.index;
     // A reversed vertical group fills from the bottom.
-    const DeckPixelRect first = DeckComponentRect(0, 700, 600);
-    const DeckPixelRect last = DeckComponentRect(4, 700, 600);
-    EXPECT_GT(first.y, last.y);
+    CDaxLayout layout;
+    AddDeckLayoutComponents(layout, 0, [](int) { return nullptr; });
+    ASSERT_EQ(layout.Count(), 61);
+    layout.RepositionAll(LayoutRect{0, 0, 700, 600});
+    const LayoutRect first = layout.ComponentAt(0).placed;
+    const LayoutRect last = layout.ComponentAt(4).placed;
+    EXPECT_GT(first.top, last.top);
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
 }
 
 // Deck B at both screen classes: the tips name deck B's keys, and no two
@@ -732,10 +746,229 @@ TEST(DeckLayout, NoVisibleControlsOverlapAtEitherScreenClass)
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = i + 1; j < boxes.size(); ++j)
                 EXPECT_FALSE(boxes[i].rect.intersects(boxes[j].rect))
-                    << "screen class " << small << ": " << i << " and " << j;
+                    << "screen class " << small << ": " << i << " and " << j << " at "
+                    << Text(boxes[i].rect) << " and " << Text(boxes[j].rect);
         deck.Shutdown();
     }
     g_smallScreen.store(0);
+}
+
+
+// The window's CDaxLayout places every control at both screen classes, with
+// and without the title bar: each control where its component lies, the
+// tool tips the components' names, the bottom row at the client area's
+// bottom, and no two visible widgets overlapping.
+TEST(DeckLayout, TheLayoutPlacesTheRealWindowAtBothScreenClasses)
+{
+    Recorder mixer;
+    struct Case {
+        int small, deck;
+        bool frame;
+        int screenWidth, screenHeight;
+    };
+    const Case cases[] = {
+        {0, 0, true, 1280, 973}, {0, 1, false, 1280, 973}, {1, 0, false, 800, 549}, {1, 1, true, 800, 549}};
+    for (const Case& k : cases) {
+        const std::string what = "small " + std::to_string(k.small) + " deck " + std::to_string(k.deck) +
+                                 (k.frame ? " with" : " without") + " title bar";
+        platform::ScreenMetrics metrics;
+        metrics.fullScreenWidth = k.screenWidth;
+        metrics.fullScreenHeight = k.screenHeight;
+        platform::SetScreenMetrics(metrics);
+        g_smallScreen.store(k.small);
+        CDaxDeck deck;
+        deck.InitDeck(k.deck, mixer.Handle(), nullptr, nullptr, nullptr);
+        std::unique_ptr<QWidget> view(deck.CreateView());
+        deck.ShowFrame(k.frame);
+        view->show();
+        platform::PumpMessages();
+        deck.Relayout();
+
+        const CDaxLayout& layout = deck.Layout();
+        ASSERT_EQ(layout.Count(), 61) << what;
+        EXPECT_EQ(layout.HasCaption(), k.frame) << what;
+        const WindowRect home = DefaultWindowRect(131, k.deck, k.small != 0, k.screenWidth, k.screenHeight,
+                                                  k.screenHeight);
+        EXPECT_EQ(deck.GetWindowRect(), (LayoutRect{home.left, home.top, home.right, home.bottom})) << what;
+        for (int i = 0; i < layout.Count(); ++i) {
+            const CDaxLayout::Component& c = layout.ComponentAt(i);
+            ASSERT_NE(c.control, nullptr) << what << " component " << i;
+            if (!c.name.empty()) {
+                EXPECT_EQ(deck.ToolTips().GetText(*c.control), c.name) << what << " component " << i;
+            }
+            if (!c.shown || c.placed.Width() <= 0 || c.placed.Height() <= 0 || c.fixedHeight)
+                continue;
+            // Within the one pixel the slit closing may add.
+            const platform::Rect& g = c.control->Geometry();
+            EXPECT_LE(std::abs(g.x - c.placed.left), 1) << what << " component " << i;
+            EXPECT_LE(std::abs(g.y - c.placed.top), 1) << what << " component " << i;
+            EXPECT_LE(std::abs(g.x + g.width - c.placed.right), 1) << what << " component " << i;
+            EXPECT_LE(std::abs(g.y + g.height - c.placed.bottom), 1) << what << " component " << i;
+        }
+        // The timer mode button ends at the client area's bottom, less the margin.
+        EXPECT_NEAR(layout.ComponentAt(56).placed.bottom, view->height() - 3, 1) << what;
+        EXPECT_EQ(deck.ToolTips().GetText(deck.GetControls().knob3D), "turntable") << what;
+
+        std::vector<QRect> boxes;
+        for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->width() > 0 && child->height() > 0)
+                boxes.push_back(child->geometry());
+        EXPECT_GE(boxes.size(), 50u) << what;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                    << what << ": " << Text(boxes[i]) << " and " << Text(boxes[j]);
+        deck.Shutdown();
+    }
+    g_smallScreen.store(0);
+    platform::ResetScreenMetrics();
+}
+
+TEST_F(DeckWindowTest, ThePlatterComponentFollowsTheKnobShown)
+{
+    std::unique_ptr<QWidget> view(deck->CreateView());
+    for (const char* mode : {"2D", "3D", "2D"}) {
+        deck->SetTurntable2D3D(mode);
+        CNiKnob& shown = std::string(mode) == "2D" ? C().knob2D : C().knob3D;
+        CNiKnob& other = std::string(mode) == "2D" ? C().knob3D : C().knob2D;
+        const int platter = deck->LayoutIndices().platter;
+        EXPECT_EQ(deck->Layout().ComponentAt(platter).control, &shown) << mode;
+        EXPECT_TRUE(shown.IsVisible()) << mode;
+        EXPECT_FALSE(other.IsVisible()) << mode;
+        EXPECT_GT(shown.Geometry().width, 50) << mode;
+        // Within the one pixel the slit closing may add.
+        EXPECT_LE(std::abs(shown.Geometry().x - deck->Layout().ComponentAt(platter).placed.left), 1) << mode;
+    }
+}
+
+// A keyboard nudge that carries the spindle across the centre stops there
+// and releases its key, for the key of its direction and deck; without the
+// flag, or without a crossing, a step is only a step.
+TEST(DeckNudge, ACrossingWithTheFlagReleasesTheNudgeKey)
+{
+    Recorder mixer, root;
+    g_hRootDlg = root.Handle();
+    struct Row {
+        int deck;
+        double start, step;
+        bool flag;
+        char key;  // 0: no release
+        double value;
+    };
+    const Row rows[] = {
+        {0, 0.1, -0.15, true, 'V', 0.0},  {0, -0.1, 0.1, true, 'F', 0.0},  {1, 0.05, -0.05, true, 'M', 0.0},
+        {1, -0.2, 0.25, true, 'J', 0.0},  {0, 0.1, -0.15, false, 0, -0.05}, {0, 0.2, -0.05, true, 0, 0.15},
+        {0, 0.0, 0.05, true, 0, 0.05},
+    };
+    for (const Row& r : rows) {
+        CDaxDeck deck;
+        deck.InitDeck(r.deck, mixer.Handle(), nullptr, nullptr, nullptr);
+        deck.GetControls().spindle.SetValue(r.start);
+        deck.SetKeyboardNudge(r.flag);
+        root.log.clear();
+        deck.SetSpindle(r.step);
+        root.Drain();
+        const auto ups = root.Only({WM_APP_KEY_UP});
+        const std::string what = std::to_string(r.deck) + " " + std::to_string(r.start) + " " +
+                                 std::to_string(r.step);
+        EXPECT_NEAR(deck.GetControls().spindle.Value(), r.value, 1e-9) << what;
+        if (r.key) {
+            ASSERT_EQ(ups.size(), 1u) << what;
+            EXPECT_EQ(ups[0].w, static_cast<platform::WPARAM>(r.key)) << what;
+            EXPECT_FALSE(deck.IsKeyboardNudge()) << what;
+        } else {
+            EXPECT_TRUE(ups.empty()) << what;
+            EXPECT_EQ(deck.IsKeyboardNudge(), r.flag) << what;
+        }
+        deck.Shutdown();
+    }
+    g_hRootDlg = nullptr;
+}
+
+// The information window shown by its button forwards its keys to the root
+// dialog's keyboard handling and leaves the keyboard where it is.
+TEST_F(DeckWindowTest, TheInformationWindowForwardsItsKeys)
+{
+    using platform::KeyboardState;
+    Recorder root;
+    ASSERT_TRUE(KeyboardState::Instance().Attach());
+    KeyboardState::Instance().SetKeyTarget(root.Handle(), WM_APP_KEY_DOWN, WM_APP_KEY_UP);
+    deck->SetDeckInfoShown(true);
+    QWidget* view = info->View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_F, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    root.Drain();
+    const auto keys = root.Only({WM_APP_KEY_DOWN, WM_APP_KEY_UP});
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].msg, WM_APP_KEY_DOWN);
+    EXPECT_EQ(keys[1].msg, WM_APP_KEY_UP);
+    EXPECT_EQ(keys[0].w, static_cast<platform::WPARAM>('F'));
+    deck->SetDeckInfoShown(false);
+    EXPECT_FALSE(view->isVisible());
+    KeyboardState::Instance().SetKeyTarget(nullptr, 0, 0);
+    KeyboardState::Instance().Clear();
+}
+
+class ColourRecordingEqualizer : public CDaxDeckEqualizer {
+public:
+    bool IsOn() const override { return false; }
+    std::int32_t Mode() const override { return 1; }
+    void ShowLevels16(std::int16_t*, std::int16_t*, bool) override {}
+    void ShowLevelsFloat(float*, float*, bool) override {}
+    void SetColors(CNiColor a, CNiColor b, CNiColor c, CNiColor d) override { colours = {a, b, c, d}; }
+    std::vector<CNiColor> colours;
+};
+
+// Set-up gives the equalizer the deck's colour pair (its first and third
+// colours are the ones it uses).
+TEST(DeckToolWindows, TheEqualizerGetsTheDecksColours)
+{
+    Recorder mixer;
+    platform::ScreenMetrics metrics;
+    metrics.fullScreenWidth = 1280;
+    metrics.fullScreenHeight = 1000;
+    platform::SetScreenMetrics(metrics);
+    g_smallScreen.store(0);
+    for (int d : {0, 1}) {
+        ColourRecordingEqualizer eq;
+        CDaxDeck deck;
+        deck.InitDeck(d, mixer.Handle(), nullptr, &eq, nullptr);
+        ASSERT_EQ(eq.colours.size(), 4u);
+        EXPECT_EQ(eq.colours[0], deck.GetColor1());
+        EXPECT_EQ(eq.colours[2], deck.GetColor2());
+        deck.Shutdown();
+    }
+    platform::ResetScreenMetrics();
+}
+
+
+// Set-up keeps the buttons' state images as it found them: the graph type
+// and channels buttons' in the deck, the needle's (and the three after it)
+// as the transport's spare pictures, the needle-up picture first.
+TEST(DeckSetUp, SavesTheButtonPicturesItFinds)
+{
+    Recorder mixer;
+    CDaxDeck deck;
+    CDaxDeck::Controls& c = deck.GetControls();
+    const auto picture = [](std::uint32_t colour) { return CNiPicture::FromArgb(2, 2, {colour, colour, colour, colour}); };
+    const CNiPicture up = picture(0xFF0000FFu), down = picture(0xFF00FF00u), bars = picture(0xFFFF0000u),
+                     one = picture(0xFF123456u), two = picture(0xFF654321u);
+    c.needle.SetStateImageA(up);
+    c.needle.SetStateImageB(down);
+    c.graphType.SetStateImageB(bars);
+    c.graphChannels.SetStateImageA(one);
+    c.graphChannels.SetStateImageB(two);
+    deck.InitDeck(0, mixer.Handle(), nullptr, nullptr, nullptr);
+    EXPECT_TRUE(deck.SavedGraphTypePicture(1).SameAs(bars));
+    EXPECT_TRUE(deck.SavedChannelsPicture(0).SameAs(one));
+    EXPECT_TRUE(deck.SavedChannelsPicture(1).SameAs(two));
+    EXPECT_TRUE(deck.TransportButtons().sparePictures[0].SameAs(up));
+    EXPECT_TRUE(deck.TransportButtons().sparePictures[1].SameAs(down));
+    deck.Shutdown();
 }
 
 } // namespace

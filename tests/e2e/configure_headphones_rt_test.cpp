@@ -13,6 +13,7 @@
 #include "engine/filter_bank_f.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
+#include "tests/support/deck_screen.h"
 #include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
@@ -262,8 +263,8 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     // The device changes stopped the platter: start it, then drop the needle.
     const Program::Geometry g = program.GeometryOf(deckA);
     const auto centre = [&](int component) {
-        const DeckPixelRect r = DeckComponentRect(component, g.width, g.height);
-        return std::to_string(g.x + r.x + r.width / 2) + " " + std::to_string(g.y + r.y + r.height / 2);
+        const auto [x, y] = DeckComponentCentre(g.x, g.y, g.width, g.height, component);
+        return std::to_string(x) + " " + std::to_string(y);
     };
     Recorder mainRec("Main.monitor", dir / "main.raw");
     Recorder phonesRec("Headphones.monitor", dir / "phones.raw");

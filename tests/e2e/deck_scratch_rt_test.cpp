@@ -7,7 +7,10 @@
 // test-output/.
 
 #include "decks/deck_layout.h"
+#include "platform/window/screen_metrics.h"
+#include "ui/layout.h"
 #include "platform/window/window.h"
+#include "tests/support/deck_screen.h"
 #include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
@@ -179,11 +182,14 @@ private:
     std::string m_display;
 };
 
-// The centre of a deck layout component on the screen.
+LayoutRect ComponentRect(const Program::Geometry& g, int component)
+{
+    return DeckComponentRectIn(g.width, g.height, component);
+}
+
 std::pair<int, int> Centre(const Program::Geometry& g, int component)
 {
-    const DeckPixelRect r = DeckComponentRect(component, g.width, g.height);
-    return {g.x + r.x + r.width / 2, g.y + r.y + r.height / 2};
+    return DeckComponentCentre(g.x, g.y, g.width, g.height, component);
 }
 
 class DeckScratch : public ::testing::Test {
@@ -288,9 +294,9 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     std::this_thread::sleep_for(2500ms);
 
     // A backward drag on the platter: a third of a turn, counter-clockwise, in about 1.2 s.
-    const DeckPixelRect knob = DeckComponentRect(57, g.width, g.height);
-    const double cx = g.x + knob.x + knob.width / 2.0, cy = g.y + knob.y + knob.height / 2.0;
-    const double radius = 0.35 * std::min(knob.width, knob.height);
+    const LayoutRect knob = ComponentRect(g, 57);
+    const double cx = g.x + (knob.left + knob.right) / 2.0, cy = g.y + (knob.top + knob.bottom) / 2.0;
+    const double radius = 0.35 * std::min(knob.Width(), knob.Height());
     std::string moves;
     const double start = -M_PI / 2;
     for (int i = 0; i <= 60; ++i) {
