@@ -1,0 +1,126 @@
+// One instruction set's kernels behind the dispatch in convolution.cpp.
+#include "platform/dsp/convolution_kernels.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace platform::kernels {
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx2,fma")
+// GCC 12's AVX-512 headers start some conversions from a self-initialised
+// "undefined" vector, which the uninitialised-use warnings report once
+// inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace avx512 {
+
+struct FloatOps {
+    using V = __m512;
+    using X = float;
+    using Tap = float;
+    using Lane = float;
+    static constexpr int kLanes = 16, kPhases = 16, kXPerPhase = 1, kChains = 2;
+    static V Zero() { return _mm512_setzero_ps(); }
+    static V Add(V a, V b) { return _mm512_add_ps(a, b); }
+    static V LoadX(const float* p) { return _mm512_loadu_ps(p); }
+    static V LoadTap(const float* p) { return _mm512_set1_ps(*p); }
+    // See avx2::FloatOps::Mac.
+    static V Mac(V acc, V x, V t)
+    {
+        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+v"(acc) : [x] "v"(x), [t] "v"(t));
+        return acc;
+    }
+    static void Spill(V v, float* lanes) { _mm512_storeu_ps(lanes, v); }
+    static void Store(float* p, V v, bool first)
+    {
+        _mm512_storeu_ps(p, first ? v : _mm512_add_ps(_mm512_loadu_ps(p), v));
+    }
+};
+
+struct PairOps {
+    using V = __m512i;
+    using X = std::int32_t;
+    using Tap = std::int32_t;
+    using Lane = std::int32_t;
+    static constexpr int kLanes = 16, kPhases = 8, kXPerPhase = 2, kChains = 1;
+    static V Zero() { return _mm512_setzero_si512(); }
+    static V Add(V a, V b) { return _mm512_add_epi32(a, b); }
+    static V LoadX(const std::int32_t* p) { return _mm512_loadu_si512(p); }
+    static V LoadTap(const std::int32_t* p) { return _mm512_set1_epi32(*p); }
+    // One product and its add kept together: left to itself the compiler
+    // hoists the products of a whole step and spills the tap registers.
+    static V Mac(V acc, V x, V t)
+    {
+        V product;
+        asm("vpmaddwd %[t], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]"
+            : [a] "+v"(acc), [p] "=&v"(product)
+            : [x] "v"(x), [t] "v"(t));
+        return acc;
+    }
+    static void Spill(V v, std::int32_t* lanes) { _mm512_storeu_si512(lanes, v); }
+    static void Store16(std::int16_t* p, V v, int shift)
+    {
+        v = _mm512_sra_epi32(v, _mm_cvtsi32_si128(shift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(v));
+    }
+};
+
+// 32-bit products: the caller holds |gain| <= 65535.
+void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
+                  int n)
+{
+    const __m512i g = _mm512_set1_epi32(gain);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
+        const __m256i b = _mm512_cvtsepi32_epi16(_mm512_sra_epi32(_mm512_mullo_epi32(x, g), count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + j), b);
+        if (sum) {
+            __m256i* s = reinterpret_cast<__m256i*>(sum + j);
+            _mm256_storeu_si256(s, _mm256_adds_epi16(_mm256_loadu_si256(s), b));
+        }
+    }
+    for (; j < n; ++j) {
+        band[j] = Saturate16((src[j] * gain) >> shift);
+        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
+    }
+}
+
+void ScaleAccumulate(float gain, float* band, float* sum, int n)
+{
+    const __m512 g = _mm512_set1_ps(gain);
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512 b = _mm512_mul_ps(_mm512_loadu_ps(band + j), g);
+        _mm512_storeu_ps(band + j, b);
+        _mm512_storeu_ps(sum + j, _mm512_add_ps(_mm512_loadu_ps(sum + j), b));
+    }
+    for (; j < n; ++j) {
+        band[j] *= gain;
+        sum[j] += band[j];
+    }
+}
+
+#include "platform/dsp/convolution_blocked.inc"
+
+void CorrelateFloat(const float* x, const float* g, int tapCount, float* out, int outCount)
+{
+    CorrelateFloatBlocked<8>(x, g, tapCount, out, outCount);
+}
+
+void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs, int pairCount, int chunkPairs,
+                    std::int16_t* out, int outCount, int scaleShift)
+{
+    CorrelatePairsBlocked<PairOps, 8>(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+}
+
+}  // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+}  // namespace platform::kernels
