@@ -147,10 +147,10 @@ void BM_FftTransform(benchmark::State& state)
 void CorrelateArgs(benchmark::internal::Benchmark* b)
 {
     for (int path = 0; path <= 2; ++path)
-        for (int taps : {16, 24, 32, 48, 64, 96, 128, 160, 192, 256, 384, 500}) b->Args({taps, path});
+        for (int taps : {16, 32, 64, 96, 128, 160, 192, 256, 320, 384, 448, 500}) b->Args({taps, path});
 }
 BENCHMARK(BM_CorrelateDirect)->Name("CorrelateDirect")->Apply(CorrelateArgs);
-BENCHMARK(BM_CorrelateFft)->Name("CorrelateFft")->Arg(16)->Arg(64)->Arg(160)->Arg(500);
+BENCHMARK(BM_CorrelateFft)->Name("CorrelateFft")->Arg(16)->Arg(160)->Arg(500);
 BENCHMARK(BM_FftTransform)->Name("FftTransform");
 
 // A plain full linear convolution per band, as a library call would do it:
@@ -280,7 +280,11 @@ __attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed)
         for (int i = 0; i < 16; ++i) a[i] = _mm512_add_epi32(a[i], _mm512_madd_epi16(x, g));
     __m512i s = a[0];
     for (int i = 1; i < 16; ++i) s = _mm512_add_epi32(s, a[i]);
-    return _mm512_reduce_add_epi32(s);
+    // A plain store: GCC 12's reduce intrinsic trips its own
+    // uninitialised-use warning.
+    alignas(64) int lanes[16];
+    _mm512_store_si512(lanes, s);
+    return lanes[0] + lanes[15];
 }
 
 // Whether the processor runs the set, the kernel, multiply-adds per call.

@@ -161,10 +161,12 @@ void FftCorrelator::Correlate(int index, float* out)
 bool FftCorrelationPays(int tapCount, int outCount)
 {
     if (g_forceDirect.load(std::memory_order_relaxed) || outCount < 256) return false;
-    // Crossovers in taps for blocks of about a thousand outputs.
+    // Crossovers in taps for blocks of about a thousand outputs, a little
+    // above where one band's product and inverse transform cost what the
+    // direct kernel does (the window's forward transform comes on top, once).
     switch (ActiveKernelPath()) {
-    case KernelPath::Avx512: return tapCount >= 160;
-    case KernelPath::Avx2: return tapCount >= 96;
+    case KernelPath::Avx512: return tapCount >= 400;
+    case KernelPath::Avx2: return tapCount >= 192;
     default: return tapCount >= 24;
     }
 }
