@@ -106,6 +106,12 @@ std::vector<float> FloatWindow(int taps)
     return v;
 }
 
+void CorrelateArgs(benchmark::internal::Benchmark* b)
+{
+    for (int path = 0; path <= 2; ++path)
+        for (int taps : {16, 32, 64, 96, 128, 160, 192, 256, 320, 384, 448, 500}) b->Args({taps, path});
+}
+
 void BM_CorrelateDirect(benchmark::State& state)
 {
     if (!UsePath(state, state.range(1))) return;
@@ -119,6 +125,29 @@ void BM_CorrelateDirect(benchmark::State& state)
     state.counters["MAC/s"] = benchmark::Counter(double(taps) * kBlock * state.iterations(), benchmark::Counter::kIsRate);
     platform::ClearForcedKernelPath();
 }
+
+// The 16-bit kernel on one band, beside the float one.
+void BM_CorrelatePairs(benchmark::State& state)
+{
+    if (!UsePath(state, state.range(1))) return;
+    const int taps = static_cast<int>(state.range(0));
+    const auto x = Signal<std::int16_t>(), g = Signal<std::int16_t>();
+    std::vector<std::int16_t> g16(g.begin(), g.begin() + taps);
+    for (auto& v : g16) v = static_cast<std::int16_t>(v / 16);
+    std::vector<std::int32_t> xp(kBlock + 500), gp((taps + 1) / 2);
+    std::vector<std::int16_t> window(kBlock + 502);
+    std::copy(x.begin(), x.end(), window.begin());
+    platform::PackSamplePairs(window.data(), kBlock + 500, xp.data());
+    const int chunk = platform::PackTapPairs(g16.data(), taps, gp.data());
+    std::vector<std::int16_t> out(kBlock);
+    for (auto _ : state) {
+        platform::CorrelateValidPairs(xp.data(), gp.data(), (taps + 1) / 2, chunk, out.data(), kBlock, 16);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(taps) * kBlock * state.iterations(), benchmark::Counter::kIsRate);
+    platform::ClearForcedKernelPath();
+}
+BENCHMARK(BM_CorrelatePairs)->Name("CorrelatePairs")->Apply(CorrelateArgs);
 
 void BM_CorrelateFft(benchmark::State& state)
 {
@@ -143,11 +172,6 @@ void BM_FftTransform(benchmark::State& state)
         fft.Transform(x.data());
         benchmark::ClobberMemory();
     }
-}
-void CorrelateArgs(benchmark::internal::Benchmark* b)
-{
-    for (int path = 0; path <= 2; ++path)
-        for (int taps : {16, 32, 64, 96, 128, 160, 192, 256, 320, 384, 448, 500}) b->Args({taps, path});
 }
 BENCHMARK(BM_CorrelateDirect)->Name("CorrelateDirect")->Apply(CorrelateArgs);
 BENCHMARK(BM_CorrelateFft)->Name("CorrelateFft")->Arg(16)->Arg(160)->Arg(500);

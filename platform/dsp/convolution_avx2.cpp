@@ -4,6 +4,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace platform::kernels {
@@ -58,6 +60,20 @@ struct PairOps {
         return acc;
     }
     static void Spill(V v, std::int32_t* lanes) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v); }
+    // p[i] = saturate16(wide[i] >> shift), i < 8 (no 64-bit shifts in AVX2).
+    static void Store16Wide(std::int16_t* p, const std::int64_t* wide, int shift)
+    {
+        for (int i = 0; i < 8; ++i) p[i] = Saturate16(wide[i] >> shift);
+    }
+    // wide[i] += lane i, in 64 bits.
+    static void AddWide(std::int64_t* wide, V v)
+    {
+        __m256i* w = reinterpret_cast<__m256i*>(wide);
+        const __m256i lo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v));
+        const __m256i hi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1));
+        _mm256_storeu_si256(w, _mm256_add_epi64(_mm256_loadu_si256(w), lo));
+        _mm256_storeu_si256(w + 1, _mm256_add_epi64(_mm256_loadu_si256(w + 1), hi));
+    }
     static void Store16(std::int16_t* p, V v, int shift)
     {
         v = _mm256_sra_epi32(v, _mm_cvtsi32_si128(shift));

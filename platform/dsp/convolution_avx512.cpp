@@ -4,6 +4,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace platform::kernels {
@@ -62,6 +64,23 @@ struct PairOps {
         return acc;
     }
     static void Spill(V v, std::int32_t* lanes) { _mm512_storeu_si512(lanes, v); }
+    // p[i] = saturate16(wide[i] >> shift), i < 16.
+    static void Store16Wide(std::int16_t* p, const std::int64_t* wide, int shift)
+    {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m512i lo = _mm512_sra_epi64(_mm512_loadu_si512(wide), count);
+        const __m512i hi = _mm512_sra_epi64(_mm512_loadu_si512(wide + 8), count);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtsepi64_epi16(lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), _mm512_cvtsepi64_epi16(hi));
+    }
+    // wide[i] += lane i, in 64 bits.
+    static void AddWide(std::int64_t* wide, V v)
+    {
+        const __m512i lo = _mm512_cvtepi32_epi64(_mm512_castsi512_si256(v));
+        const __m512i hi = _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(v, 1));
+        _mm512_storeu_si512(wide, _mm512_add_epi64(_mm512_loadu_si512(wide), lo));
+        _mm512_storeu_si512(wide + 8, _mm512_add_epi64(_mm512_loadu_si512(wide + 8), hi));
+    }
     static void Store16(std::int16_t* p, V v, int shift)
     {
         v = _mm512_sra_epi32(v, _mm_cvtsi32_si128(shift));

@@ -132,6 +132,44 @@ TEST_P(DspKernels, Int16CorrelationIsExactAndNeverWraps)
     }
 }
 
+// Taps whose sum of magnitudes is far beyond what 32-bit sums of 16-bit
+// samples hold, while every phase of the kernels' tap layout stays within it
+// (the bank's highpass bands look like this): the sums pass 2^31 and must
+// still come out exact or saturate to the right side.
+TEST_P(DspKernels, Int16CorrelationPastThirtyTwoBitsByPhase)
+{
+    std::mt19937 rng(6);
+    std::uniform_int_distribution<int> coin(0, 1);
+    for (int taps : {2, 9, 46, 64, 100, 127}) {
+        for (int magnitude : {3000, 3900}) {
+            const int n = 1176;
+            std::vector<std::int16_t> x(n + taps), g(taps);
+            for (auto& v : g) v = static_cast<std::int16_t>(coin(rng) ? magnitude : -magnitude);
+            // Samples at full scale, mostly matching the taps' signs.
+            for (int j = 0; j < n + taps; ++j) {
+                const int sign = g[j % taps] > 0 ? 1 : -1;
+                x[j] = static_cast<std::int16_t>(coin(rng) || coin(rng) ? (sign > 0 ? 32767 : -32768)
+                                                                        : (sign > 0 ? -32768 : 32767));
+            }
+            std::vector<std::int32_t> xp(n + taps - 1), gp((taps + 1) / 2);
+            platform::PackSamplePairs(x.data(), n + taps - 1, xp.data());
+            const int chunk = platform::PackTapPairs(g.data(), taps, gp.data());
+            std::vector<std::int16_t> out(n);
+            platform::CorrelateValidPairs(xp.data(), gp.data(), (taps + 1) / 2, chunk, out.data(), n, 16);
+            bool past = false;
+            for (int j = 0; j < n; ++j) {
+                std::int64_t ref = 0;
+                for (int m = 0; m < taps; ++m) ref += std::int64_t{g[m]} * x[j + m];
+                past = past || std::abs(ref) >= (std::int64_t{1} << 31);
+                ASSERT_EQ(out[j], std::clamp<std::int64_t>(ref >> 16, -32768, 32767)) << taps << " " << magnitude << " " << j;
+            }
+            if (taps >= 46) {
+                EXPECT_TRUE(past) << taps;
+            }
+        }
+    }
+}
+
 // Inputs and outputs at every offset from a cache line (loads that split
 // lines), tap counts around the register-block sizes of every path, output
 // counts around the vector widths, and taps beyond one kernel chunk.
