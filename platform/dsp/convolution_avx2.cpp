@@ -125,7 +125,7 @@ void ScaleAccumulate(float gain, float* band, float* sum, int n)
 
 void CorrelateFloat(const float* x, const float* g, int tapCount, float* out, int outCount)
 {
-    CorrelateFloatBlocked<4>(x, g, tapCount, out, outCount);
+    CorrelateFloatBlocked<FloatOps, 4>(x, g, tapCount, out, outCount);
 }
 
 void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs, int pairCount, int chunkPairs,

@@ -1,8 +1,9 @@
 #pragma once
-// The vector kernels behind the dispatch in convolution.cpp, one translation
-// unit per instruction set (convolution_avx2.cpp, convolution_avx512.cpp) so
-// that the sets compile in parallel. Only convolution.cpp calls them, and only
-// on a processor that runs the set.
+// The vector kernels behind the dispatch in convolution.cpp, in translation
+// units of their own so that they compile in parallel: convolution_avx2.cpp,
+// and for AVX-512 convolution_avx512.cpp (float) and
+// convolution_avx512_pairs.cpp (16-bit). Only convolution.cpp calls them, and
+// only on a processor that runs the set.
 
 #include <algorithm>
 #include <cstdint>
