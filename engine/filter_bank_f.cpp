@@ -45,11 +45,22 @@ bool CDaxFilterBankF::Process(float* block, bool writeBack, bool antiClip, bool&
     std::memcpy(window_ + kHistorySamples, block, kBlockSamples * sizeof(float));
     std::memset(sum_, 0, sizeof sum_);
 
-    bool transformed = false;  // the window's spectrum, once per block
+    // The bands that go through the FFT, if enough of them pay for the
+    // window's transform (done once per block for all of them).
+    bool viaFft[kMaxBands] = {};
+    if (fft_) {
+        int count = 0;
+        for (int b = 0; b < bandCount_; ++b) {
+            viaFft[b] = fft_->FilterTaps(b) == tapCount_[b] && platform::FftCorrelationPays(tapCount_[b], kBlockSamples);
+            count += viaFft[b];
+        }
+        if (count < platform::FftCorrelationMinFilters()) std::fill(viaFft, viaFft + kMaxBands, false);
+    }
+    bool transformed = false;
     for (int b = bandCount_ - 1; b >= 0; --b) {
         const int taps = tapCount_[b];
         // work[j] = sum over k < T of tap[k] * window[T - 1 + j - k]
-        if (fft_ && fft_->FilterTaps(b) == taps && platform::FftCorrelationPays(taps, kBlockSamples)) {
+        if (viaFft[b]) {
             if (!transformed) fft_->Transform(window_);
             transformed = true;
             fft_->Correlate(b, bandOut_[b]);

@@ -171,6 +171,13 @@ bool FftCorrelationPays(int tapCount, int outCount)
     }
 }
 
+int FftCorrelationMinFilters()
+{
+    // Against the widest kernels a long filter gains a few microseconds, and
+    // the transform costs about as much as one filter's inverse.
+    return ActiveKernelPath() == KernelPath::Avx512 ? 4 : 1;
+}
+
 void ForceDirectCorrelation(bool on) { g_forceDirect.store(on); }
 
 }  // namespace platform

@@ -52,6 +52,9 @@ private:
 // measured by bench/filter_bank_bench). Always false while direct
 // correlation is forced (tests, benchmarks).
 bool FftCorrelationPays(int tapCount, int outCount);
+// How many such filters on one window it takes to pay for the window's own
+// forward transform: fewer, and every filter is better off direct.
+int FftCorrelationMinFilters();
 void ForceDirectCorrelation(bool on);
 
 }  // namespace platform
