@@ -5,6 +5,7 @@
 #include "engine/filter_bank.h"
 #include "engine/filter_bank_f.h"
 #include "platform/dsp/convolution.h"
+#include "platform/dsp/fft_correlator.h"
 
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
@@ -59,11 +60,13 @@ bool UsePath(benchmark::State& state, std::int64_t path)
     return true;
 }
 
-template <class Bank>
+// direct: the float bank without its FFT path (the kernels alone).
+template <class Bank, bool direct = false>
 void BM_Process(benchmark::State& state)
 {
     using S = typename Bank::Sample;
     if (!UsePath(state, state.range(2))) return;
+    platform::ForceDirectCorrelation(direct);
     auto bank = MakeBank<Bank>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto input = Signal<S>();
     std::vector<S> block = input;
@@ -76,6 +79,7 @@ void BM_Process(benchmark::State& state)
     state.counters["MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
                                                  benchmark::Counter::kIsRate);
     platform::ClearForcedKernelPath();
+    platform::ForceDirectCorrelation(false);
 }
 
 // bands, taps per band (0: the default table), kernel path.
@@ -87,6 +91,91 @@ void Args(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_Process<CDaxFilterBank>)->Name("Process16")->Apply(Args);
 BENCHMARK(BM_Process<CDaxFilterBankF>)->Name("ProcessF")->Apply(Args);
+BENCHMARK(BM_Process<CDaxFilterBankF, true>)->Name("ProcessFDirect")->Apply(Args);
+
+// One band of 1176 outputs, direct kernel against the FFT form (its share of
+// a block: the spectrum product and inverse transform; the window's forward
+// transform, done once per block for all bands, is FftTransform): where the
+// FFT form starts to pay per kernel path (FftCorrelationPays).
+std::vector<float> FloatWindow(int taps)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> d(-1, 1);
+    std::vector<float> v(kBlock + taps - 1);
+    for (auto& s : v) s = d(rng);
+    return v;
+}
+
+void CorrelateArgs(benchmark::internal::Benchmark* b)
+{
+    for (int path = 0; path <= 2; ++path)
+        for (int taps : {16, 32, 64, 96, 128, 160, 192, 256, 320, 384, 448, 500}) b->Args({taps, path});
+}
+
+void BM_CorrelateDirect(benchmark::State& state)
+{
+    if (!UsePath(state, state.range(1))) return;
+    const int taps = static_cast<int>(state.range(0));
+    const auto x = FloatWindow(taps), g = FloatWindow(taps);
+    std::vector<float> out(kBlock);
+    for (auto _ : state) {
+        platform::CorrelateValid(x.data(), g.data(), taps, out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(taps) * kBlock * state.iterations(), benchmark::Counter::kIsRate);
+    platform::ClearForcedKernelPath();
+}
+
+// The 16-bit kernel on one band, beside the float one.
+void BM_CorrelatePairs(benchmark::State& state)
+{
+    if (!UsePath(state, state.range(1))) return;
+    const int taps = static_cast<int>(state.range(0));
+    const auto x = Signal<std::int16_t>(), g = Signal<std::int16_t>();
+    std::vector<std::int16_t> g16(g.begin(), g.begin() + taps);
+    for (auto& v : g16) v = static_cast<std::int16_t>(v / 16);
+    std::vector<std::int32_t> xp(kBlock + 500), gp((taps + 1) / 2);
+    std::vector<std::int16_t> window(kBlock + 502);
+    std::copy(x.begin(), x.end(), window.begin());
+    platform::PackSamplePairs(window.data(), kBlock + 500, xp.data());
+    const int chunk = platform::PackTapPairs(g16.data(), taps, gp.data());
+    std::vector<std::int16_t> out(kBlock);
+    for (auto _ : state) {
+        platform::CorrelateValidPairs(xp.data(), gp.data(), (taps + 1) / 2, chunk, out.data(), kBlock, 16);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(taps) * kBlock * state.iterations(), benchmark::Counter::kIsRate);
+    platform::ClearForcedKernelPath();
+}
+BENCHMARK(BM_CorrelatePairs)->Name("CorrelatePairs")->Apply(CorrelateArgs);
+
+void BM_CorrelateFft(benchmark::State& state)
+{
+    const int taps = static_cast<int>(state.range(0));
+    const auto x = FloatWindow(500), g = FloatWindow(taps);
+    platform::FftCorrelator fft(kBlock, 500, 1);
+    fft.SetFilter(0, g.data(), taps);
+    fft.Transform(x.data());
+    std::vector<float> out(kBlock);
+    for (auto _ : state) {
+        fft.Correlate(0, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["MAC/s"] = benchmark::Counter(double(taps) * kBlock * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_FftTransform(benchmark::State& state)
+{
+    const auto x = FloatWindow(500);
+    platform::FftCorrelator fft(kBlock, 500, 1);
+    for (auto _ : state) {
+        fft.Transform(x.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CorrelateDirect)->Name("CorrelateDirect")->Apply(CorrelateArgs);
+BENCHMARK(BM_CorrelateFft)->Name("CorrelateFft")->Arg(16)->Arg(160)->Arg(500);
+BENCHMARK(BM_FftTransform)->Name("FftTransform");
 
 // A plain full linear convolution per band, as a library call would do it:
 // window of T + 1175 samples with T taps, then the middle 1176 outputs kept.
@@ -215,7 +304,11 @@ __attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed)
         for (int i = 0; i < 16; ++i) a[i] = _mm512_add_epi32(a[i], _mm512_madd_epi16(x, g));
     __m512i s = a[0];
     for (int i = 1; i < 16; ++i) s = _mm512_add_epi32(s, a[i]);
-    return _mm512_reduce_add_epi32(s);
+    // A plain store: GCC 12's reduce intrinsic trips its own
+    // uninitialised-use warning.
+    alignas(64) int lanes[16];
+    _mm512_store_si512(lanes, s);
+    return lanes[0] + lanes[15];
 }
 
 // Whether the processor runs the set, the kernel, multiply-adds per call.

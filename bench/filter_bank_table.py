@@ -1,54 +1,103 @@
 #!/usr/bin/env python3
-"""Shares of peak from one run of filter_bank_bench.
+"""Shares of peak from runs of filter_bank_bench, optionally beside an older build.
 
     filter_bank_bench --benchmark_repetitions=5 --benchmark_format=json > run.json
-    bench/filter_bank_table.py run.json
+    bench/filter_bank_table.py run.json [more runs of the same build ...]
+    bench/filter_bank_table.py --before old1.json old2.json --after new1.json new2.json
 
-Per benchmark the best repetition counts (the machine is shared: slower
-repetitions are other programs' work), peaks included, so that every share
-compares figures of the same run."""
+The machine is shared, so every figure is the median over all repetitions of
+the runs given for that build (the best repetition is printed beside it), and
+each share of peak divides by the peak measured in the same runs. Runs of the
+two builds taken in turns in one session compare like with like.
+
+Rows: ProcessF is the float bank as it runs (long bands through the FFT where
+that pays), ProcessFDirect the float bank on the direct kernels alone,
+Process16 the 16-bit bank (always direct, exact). Rates are the bank's own
+multiply-adds (taps x samples) per second, also for the FFT form."""
 import json
+import statistics
 import sys
+from collections import defaultdict
 
 PATHS = {0: "portable", 1: "AVX2", 2: "AVX-512"}
 FLOAT_PEAK = {0: "PeakFloatSse2", 1: "PeakFmaAvx2", 2: "PeakFmaAvx512"}
 INT_PEAK = {0: "PeakMaddSse2", 1: "PeakMaddAvx2", 2: "PeakMaddAvx512"}
+SIZES = ["2/0", "3/0", "6/0", "12/0", "24/100", "24/500"]
+
+
+def load(files):
+    rates = defaultdict(list)
+    loads = []
+    for name in files:
+        data = json.load(open(name))
+        loads.append(data["context"].get("load_avg"))
+        for b in data["benchmarks"]:
+            if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+                continue
+            rate = b.get("MAC/s")
+            if rate is not None:
+                rates[b.get("run_name", b["name"])].append(rate)
+    return {k: (statistics.median(v), max(v), len(v)) for k, v in rates.items()}, loads
+
+
+def share(rate, peak):
+    return f"{100 * rate / peak:5.1f}%" if rate and peak else "   - "
+
+
+def table(tag, r):
+    med = {k: v[0] for k, v in r.items()}
+    print(f"[{tag}] peaks (GMAC/s, median / best):")
+    for peak in list(FLOAT_PEAK.values()) + list(INT_PEAK.values()):
+        if peak in r:
+            print(f"  {peak:16s} {r[peak][0] / 1e9:7.2f} / {r[peak][1] / 1e9:6.2f}  (n={r[peak][2]})")
+    rows = {}
+    for path in PATHS:
+        for size in SIZES:
+            f = med.get(f"ProcessF/{size}/{path}")
+            fd = med.get(f"ProcessFDirect/{size}/{path}")
+            i = med.get(f"Process16/{size}/{path}")
+            if not f and not i:
+                continue
+            rows[(path, size)] = (f, fd, i, med.get(FLOAT_PEAK[path]), med.get(INT_PEAK[path]))
+    return rows
+
+
+def fmt(v):
+    return f"{v / 1e9:6.2f}" if v else "   -  "
 
 
 def main():
-    data = json.load(open(sys.argv[1]))
-    best = {}
-    for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" or "error_occurred" in b and b["error_occurred"]:
-            continue
-        name = b["run_name"] if "run_name" in b else b["name"]
-        rate = b.get("MAC/s")
-        if rate is None:
-            continue
-        best[name] = max(best.get(name, 0.0), rate)
-    print("load average:", data["context"].get("load_avg"))
-    for peak in list(FLOAT_PEAK.values()) + list(INT_PEAK.values()):
-        if peak in best:
-            print(f"{peak:16s} {best[peak] / 1e9:7.2f} GMAC/s")
+    args = sys.argv[1:]
+    if args and args[0] == "--before":
+        split = args.index("--after")
+        groups = [("before", args[1:split]), ("after", args[split + 1:])]
+    else:
+        groups = [("run", args)]
+    results = []
+    for tag, files in groups:
+        r, loads = load(files)
+        print(f"[{tag}] load averages at the runs' starts: {loads}")
+        results.append((tag, table(tag, r), r))
     print()
-    print(f"{'size':>8s} {'path':>9s} {'float GMAC/s':>13s} {'% peak':>7s} {'int16 GMAC/s':>13s} {'% peak':>7s} {'int16/float':>12s}")
-    for path in PATHS:
-        for size in ["2/0", "3/0", "6/0", "12/0", "24/100", "24/500"]:
-            f = best.get(f"ProcessF/{size}/{path}")
-            i = best.get(f"Process16/{size}/{path}")
-            fp = best.get(FLOAT_PEAK[path])
-            ip = best.get(INT_PEAK[path])
-            if not f or not i:
-                continue
-            fs = f"{100 * f / fp:6.1f}%" if fp else "    -"
-            is_ = f"{100 * i / ip:6.1f}%" if ip else "    -"
-            print(f"{size:>8s} {PATHS[path]:>9s} {f / 1e9:13.2f} {fs:>7s} {i / 1e9:13.2f} {is_:>7s} {i / f:11.2f}x")
+    head = f"{'size':>7s} {'path':>8s}"
+    for tag, _, _ in results:
+        head += f" | {tag}: {'F':>6s} {'%pk':>6s} {'Fdir':>6s} {'%pk':>6s} {'16':>6s} {'%pk':>6s} {'16/Fdir':>7s}"
+    print(head + "   (GMAC/s, medians)")
+    keys = sorted({k for _, rows, _ in results for k in rows}, key=lambda k: (k[0], SIZES.index(k[1])))
+    for key in keys:
+        line = f"{key[1]:>7s} {PATHS[key[0]]:>8s}"
+        for _, rows, _ in results:
+            f, fd, i, fp, ip = rows.get(key, (None,) * 5)
+            ratio = f"{i / fd:6.2f}x" if i and fd else (f"{i / f:6.2f}x" if i and f else "    -  ")
+            line += f" | {'':{len('before: ') - 2}s}{fmt(f)} {share(f, fp)} {fmt(fd)} {share(fd, fp)} {fmt(i)} {share(i, ip)} {ratio}"
+        print(line)
     print()
-    for kind in ["ReferenceF", "Reference16"]:
-        for size in ["2/0", "12/0", "24/500"]:
-            r = best.get(f"{kind}/{size}")
-            if r:
-                print(f"{kind}/{size}: {r / 1e9:.3f} GMAC/s done")
+    for tag, _, r in results:
+        for kind in ["ReferenceF", "Reference16"]:
+            for size in ["2/0", "12/0", "24/500"]:
+                v = r.get(f"{kind}/{size}")
+                if v:
+                    print(f"[{tag}] {kind}/{size}: {v[0] / 1e9:.3f} GMAC/s done (median)")
 
 
 if __name__ == "__main__":

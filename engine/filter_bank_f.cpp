@@ -32,6 +32,12 @@ void CDaxFilterBankF::QuantizeBand(int band)
     const int count = tapCount_[band];
     for (int k = 0; k < count; ++k) floatTaps_[band][k] = static_cast<float>(designTaps_[band][k]);
     for (int m = 0; m < count; ++m) reversedTaps_[band][m] = floatTaps_[band][count - 1 - m];
+    if (!fft_ && platform::FftCorrelationPays(count, kBlockSamples)) {
+        fft_ = std::make_unique<platform::FftCorrelator>(kBlockSamples, kMaxTaps, kMaxBands);
+        for (int b = 0; b < bandCount_; ++b)
+            if (b != band && tapCount_[b] > 0) fft_->SetFilter(b, reversedTaps_[b], tapCount_[b]);
+    }
+    if (fft_ && count > 0) fft_->SetFilter(band, reversedTaps_[band], count);
 }
 
 bool CDaxFilterBankF::Process(float* block, bool writeBack, bool antiClip, bool& clip)
@@ -39,10 +45,28 @@ bool CDaxFilterBankF::Process(float* block, bool writeBack, bool antiClip, bool&
     std::memcpy(window_ + kHistorySamples, block, kBlockSamples * sizeof(float));
     std::memset(sum_, 0, sizeof sum_);
 
+    // The bands that go through the FFT, if enough of them pay for the
+    // window's transform (done once per block for all of them).
+    bool viaFft[kMaxBands] = {};
+    if (fft_) {
+        int count = 0;
+        for (int b = 0; b < bandCount_; ++b) {
+            viaFft[b] = fft_->FilterTaps(b) == tapCount_[b] && platform::FftCorrelationPays(tapCount_[b], kBlockSamples);
+            count += viaFft[b];
+        }
+        if (count < platform::FftCorrelationMinFilters()) std::fill(viaFft, viaFft + kMaxBands, false);
+    }
+    bool transformed = false;
     for (int b = bandCount_ - 1; b >= 0; --b) {
         const int taps = tapCount_[b];
         // work[j] = sum over k < T of tap[k] * window[T - 1 + j - k]
-        platform::CorrelateValid(window_, reversedTaps_[b], taps, bandOut_[b], kBlockSamples);
+        if (viaFft[b]) {
+            if (!transformed) fft_->Transform(window_);
+            transformed = true;
+            fft_->Correlate(b, bandOut_[b]);
+        } else {
+            platform::CorrelateValid(window_, reversedTaps_[b], taps, bandOut_[b], kBlockSamples);
+        }
         float* work = bandOut_[b];
         if (!antiClip) {
             platform::ScaleAccumulate(targetGain_[b], work, sum_, kBlockSamples);

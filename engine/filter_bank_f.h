@@ -3,6 +3,9 @@
 // float samples (in the 16-bit sample range) with float taps.
 
 #include "engine/filter_bank_design.h"
+#include "platform/dsp/fft_correlator.h"
+
+#include <memory>
 
 class CDaxFilterBankF : public DaxFilterBankDesign<CDaxFilterBankF> {
 public:
@@ -28,4 +31,7 @@ private:
     float sum_[kBlockSamples] = {};
     float window_[dax_filter_bank::kWindowSamples] = {};
     float work_[kBlockSamples] = {};
+    // The long bands' correlations through the FFT, made with the first band
+    // long enough for it to pay; it holds every band's spectrum from then on.
+    std::unique_ptr<platform::FftCorrelator> fft_;
 };

@@ -1,6 +1,5 @@
 #include "platform/dsp/convolution.h"
-
-#include <immintrin.h>
+#include "platform/dsp/convolution_kernels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,10 @@
 
 namespace platform {
 namespace {
+
+using kernels::Saturate16;
+namespace avx2 = kernels::avx2;
+namespace avx512 = kernels::avx512;
 
 // The widest set this processor runs, found once.
 KernelPath BestKernelPath()
@@ -33,11 +36,6 @@ KernelPath ActivePath()
 {
     const int forced = g_forcedPath.load(std::memory_order_relaxed);
     return forced < 0 ? BestKernelPath() : static_cast<KernelPath>(forced);
-}
-
-std::int16_t Saturate16(std::int64_t v)
-{
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
 }
 
 // ---- portable kernels -------------------------------------------------------
@@ -90,215 +88,6 @@ void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t*
     }
 }
 
-// ---- vector kernels -----------------------------------------------------------
-
-// Longest run of taps one kernel call takes (its padded copy of the input
-// for the last partial vector lives on the stack).
-constexpr int kTapChunk = 1024;
-
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-namespace avx2 {
-
-struct FloatOps {
-    using V = __m256;
-    using X = float;
-    using Tap = float;
-    using Lane = float;
-    // 16 registers: 2 x 4 accumulators, 4 taps and the input.
-    static constexpr int kLanes = 8, kPhases = 8, kXPerPhase = 1, kChains = 2;
-    static V Zero() { return _mm256_setzero_ps(); }
-    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V LoadX(const float* p) { return _mm256_loadu_ps(p); }
-    static V LoadTap(const float* p) { return _mm256_broadcast_ss(p); }
-    // In asm so that the compiler keeps accumulators and taps in registers
-    // (it spills them and reloads inputs when it schedules the FMAs itself).
-    static V Mac(V acc, V x, V t)
-    {
-        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+x"(acc) : [x] "x"(x), [t] "x"(t));
-        return acc;
-    }
-    static void Spill(V v, float* lanes) { _mm256_storeu_ps(lanes, v); }
-    static void Store(float* p, V v, bool first)
-    {
-        _mm256_storeu_ps(p, first ? v : _mm256_add_ps(_mm256_loadu_ps(p), v));
-    }
-};
-
-// A sample pair (two 16-bit samples) times a tap pair, both halves summed.
-struct PairOps {
-    using V = __m256i;
-    using X = std::int32_t;
-    using Tap = std::int32_t;
-    using Lane = std::int32_t;
-    static constexpr int kLanes = 8, kPhases = 4, kXPerPhase = 2, kChains = 1;
-    static V Zero() { return _mm256_setzero_si256(); }
-    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
-    static V LoadX(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static V LoadTap(const std::int32_t* p) { return _mm256_set1_epi32(*p); }
-    // See avx512::PairOps::Mac.
-    static V Mac(V acc, V x, V t)
-    {
-        V product;
-        asm("vpmaddwd %[t], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]"
-            : [a] "+x"(acc), [p] "=&x"(product)
-            : [x] "x"(x), [t] "x"(t));
-        return acc;
-    }
-    static void Spill(V v, std::int32_t* lanes) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v); }
-    static void Store16(std::int16_t* p, V v, int shift)
-    {
-        v = _mm256_sra_epi32(v, _mm_cvtsi32_si128(shift));
-        // packs works per 128-bit lane; the permute brings the halves together.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
-    }
-};
-
-// 32-bit products: the caller holds |gain| <= 65535.
-void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
-                  int n)
-{
-    const __m256i g = _mm256_set1_epi32(gain);
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j)));
-        const __m256i v = _mm256_sra_epi32(_mm256_mullo_epi32(x, g), count);
-        const __m128i b = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(band + j), b);
-        if (sum) {
-            __m128i* s = reinterpret_cast<__m128i*>(sum + j);
-            _mm_storeu_si128(s, _mm_adds_epi16(_mm_loadu_si128(s), b));
-        }
-    }
-    for (; j < n; ++j) {
-        band[j] = Saturate16((src[j] * gain) >> shift);
-        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
-    }
-}
-
-void ScaleAccumulate(float gain, float* band, float* sum, int n)
-{
-    const __m256 g = _mm256_set1_ps(gain);
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(band + j), g);
-        _mm256_storeu_ps(band + j, b);
-        _mm256_storeu_ps(sum + j, _mm256_add_ps(_mm256_loadu_ps(sum + j), b));
-    }
-    for (; j < n; ++j) {
-        band[j] *= gain;
-        sum[j] += band[j];
-    }
-}
-
-#include "platform/dsp/convolution_blocked.inc"
-
-}  // namespace avx2
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx2,fma")
-// GCC 12's AVX-512 headers start some conversions from a self-initialised
-// "undefined" vector, which -Wmaybe-uninitialized reports once inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-namespace avx512 {
-
-struct FloatOps {
-    using V = __m512;
-    using X = float;
-    using Tap = float;
-    using Lane = float;
-    static constexpr int kLanes = 16, kPhases = 16, kXPerPhase = 1, kChains = 2;
-    static V Zero() { return _mm512_setzero_ps(); }
-    static V Add(V a, V b) { return _mm512_add_ps(a, b); }
-    static V LoadX(const float* p) { return _mm512_loadu_ps(p); }
-    static V LoadTap(const float* p) { return _mm512_set1_ps(*p); }
-    // See avx2::FloatOps::Mac.
-    static V Mac(V acc, V x, V t)
-    {
-        asm("vfmadd231ps %[t], %[x], %[a]" : [a] "+v"(acc) : [x] "v"(x), [t] "v"(t));
-        return acc;
-    }
-    static void Spill(V v, float* lanes) { _mm512_storeu_ps(lanes, v); }
-    static void Store(float* p, V v, bool first)
-    {
-        _mm512_storeu_ps(p, first ? v : _mm512_add_ps(_mm512_loadu_ps(p), v));
-    }
-};
-
-struct PairOps {
-    using V = __m512i;
-    using X = std::int32_t;
-    using Tap = std::int32_t;
-    using Lane = std::int32_t;
-    static constexpr int kLanes = 16, kPhases = 8, kXPerPhase = 2, kChains = 1;
-    static V Zero() { return _mm512_setzero_si512(); }
-    static V Add(V a, V b) { return _mm512_add_epi32(a, b); }
-    static V LoadX(const std::int32_t* p) { return _mm512_loadu_si512(p); }
-    static V LoadTap(const std::int32_t* p) { return _mm512_set1_epi32(*p); }
-    // One product and its add kept together: left to itself the compiler
-    // hoists the products of a whole step and spills the tap registers.
-    static V Mac(V acc, V x, V t)
-    {
-        V product;
-        asm("vpmaddwd %[t], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]"
-            : [a] "+v"(acc), [p] "=&v"(product)
-            : [x] "v"(x), [t] "v"(t));
-        return acc;
-    }
-    static void Spill(V v, std::int32_t* lanes) { _mm512_storeu_si512(lanes, v); }
-    static void Store16(std::int16_t* p, V v, int shift)
-    {
-        v = _mm512_sra_epi32(v, _mm_cvtsi32_si128(shift));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(v));
-    }
-};
-
-// 32-bit products: the caller holds |gain| <= 65535.
-void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
-                  int n)
-{
-    const __m512i g = _mm512_set1_epi32(gain);
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    int j = 0;
-    for (; j + 16 <= n; j += 16) {
-        const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
-        const __m256i b = _mm512_cvtsepi32_epi16(_mm512_sra_epi32(_mm512_mullo_epi32(x, g), count));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + j), b);
-        if (sum) {
-            __m256i* s = reinterpret_cast<__m256i*>(sum + j);
-            _mm256_storeu_si256(s, _mm256_adds_epi16(_mm256_loadu_si256(s), b));
-        }
-    }
-    for (; j < n; ++j) {
-        band[j] = Saturate16((src[j] * gain) >> shift);
-        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
-    }
-}
-
-void ScaleAccumulate(float gain, float* band, float* sum, int n)
-{
-    const __m512 g = _mm512_set1_ps(gain);
-    int j = 0;
-    for (; j + 16 <= n; j += 16) {
-        const __m512 b = _mm512_mul_ps(_mm512_loadu_ps(band + j), g);
-        _mm512_storeu_ps(band + j, b);
-        _mm512_storeu_ps(sum + j, _mm512_add_ps(_mm512_loadu_ps(sum + j), b));
-    }
-    for (; j < n; ++j) {
-        band[j] *= gain;
-        sum[j] += band[j];
-    }
-}
-
-#include "platform/dsp/convolution_blocked.inc"
-
-}  // namespace avx512
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
 
 template <typename T>
 void ConvolveFullReal(const T* x, int xCount, const T* h, int hCount, T* out)
@@ -372,8 +161,8 @@ void CorrelateValid(const float* x, const float* g, int tapCount, float* out, in
 {
     if (tapCount <= 0 || outCount <= 0) return;
     switch (ActivePath()) {
-    case KernelPath::Avx512: avx512::CorrelateFloatBlocked<8>(x, g, tapCount, out, outCount); break;
-    case KernelPath::Avx2: avx2::CorrelateFloatBlocked<4>(x, g, tapCount, out, outCount); break;
+    case KernelPath::Avx512: avx512::CorrelateFloat(x, g, tapCount, out, outCount); break;
+    case KernelPath::Avx2: avx2::CorrelateFloat(x, g, tapCount, out, outCount); break;
     default: CorrelateValidPortable(x, g, tapCount, out, outCount); break;
     }
 }
@@ -390,12 +179,10 @@ void CorrelateValidPairs(const std::int32_t* samplePairs, const std::int32_t* ta
     chunkPairs = std::clamp(chunkPairs, 1, pairCount);
     switch (ActivePath()) {
     case KernelPath::Avx512:
-        avx512::CorrelatePairsBlocked<avx512::PairOps, 8>(samplePairs, tapPairs, pairCount, chunkPairs, out,
-                                                          outCount, scaleShift);
+        avx512::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
         break;
     case KernelPath::Avx2:
-        avx2::CorrelatePairsBlocked<avx2::PairOps, 6>(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount,
-                                                      scaleShift);
+        avx2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
         break;
     default:
         CorrelatePairsPortable(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);

@@ -1,4 +1,5 @@
 #include "platform/dsp/fft.h"
+#include "platform/dsp/fftw_planner.h"
 
 #include <fftw3.h>
 
@@ -8,9 +9,14 @@
 #include <vector>
 
 namespace platform {
+
+std::mutex& FftwPlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 namespace {
-// The FFTW planner is not thread-safe; execution is.
-std::mutex g_plannerLock;
 
 template <typename Real> struct FftwApi;
 
@@ -55,7 +61,7 @@ Fft<Real>::Fft(int order) : size_(1 << std::clamp(order, 0, 24)), plans_(std::ma
     std::vector<Real> r(size_);
     auto* ca = reinterpret_cast<Cplx*>(a.data());
     auto* cb = reinterpret_cast<Cplx*>(b.data());
-    std::lock_guard lock(g_plannerLock);
+    std::lock_guard lock(FftwPlannerLock());
     plans_->forwardOut = Api::Dft(size_, ca, cb, FFTW_FORWARD);
     plans_->forwardIn = Api::Dft(size_, ca, ca, FFTW_FORWARD);
     plans_->inverseOut = Api::Dft(size_, ca, cb, FFTW_BACKWARD);
@@ -71,7 +77,7 @@ template <typename Real>
 Fft<Real>::~Fft()
 {
     using Api = FftwApi<Real>;
-    std::lock_guard lock(g_plannerLock);
+    std::lock_guard lock(FftwPlannerLock());
     Api::Destroy(plans_->forwardOut);
     Api::Destroy(plans_->forwardIn);
     Api::Destroy(plans_->inverseOut);

@@ -1,5 +1,6 @@
 #include "platform/dsp/convolution.h"
 #include "platform/dsp/fft.h"
+#include "platform/dsp/fft_correlator.h"
 #include "platform/dsp/fir_design.h"
 #include "platform/dsp/vector_ops.h"
 
@@ -126,6 +127,44 @@ TEST_P(DspKernels, Int16CorrelationIsExactAndNeverWraps)
                     ref = std::clamp<std::int64_t>(ref >> 16, -32768, 32767);
                     ASSERT_EQ(out[j], ref) << taps << " " << n << " " << j;
                 }
+            }
+        }
+    }
+}
+
+// Taps whose sum of magnitudes is far beyond what 32-bit sums of 16-bit
+// samples hold, while every phase of the kernels' tap layout stays within it
+// (the bank's highpass bands look like this): the sums pass 2^31 and must
+// still come out exact or saturate to the right side.
+TEST_P(DspKernels, Int16CorrelationPastThirtyTwoBitsByPhase)
+{
+    std::mt19937 rng(6);
+    std::uniform_int_distribution<int> coin(0, 1);
+    for (int taps : {2, 9, 46, 64, 100, 127}) {
+        for (int magnitude : {3000, 3900}) {
+            const int n = 1176;
+            std::vector<std::int16_t> x(n + taps), g(taps);
+            for (auto& v : g) v = static_cast<std::int16_t>(coin(rng) ? magnitude : -magnitude);
+            // Samples at full scale, mostly matching the taps' signs.
+            for (int j = 0; j < n + taps; ++j) {
+                const int sign = g[j % taps] > 0 ? 1 : -1;
+                x[j] = static_cast<std::int16_t>(coin(rng) || coin(rng) ? (sign > 0 ? 32767 : -32768)
+                                                                        : (sign > 0 ? -32768 : 32767));
+            }
+            std::vector<std::int32_t> xp(n + taps - 1), gp((taps + 1) / 2);
+            platform::PackSamplePairs(x.data(), n + taps - 1, xp.data());
+            const int chunk = platform::PackTapPairs(g.data(), taps, gp.data());
+            std::vector<std::int16_t> out(n);
+            platform::CorrelateValidPairs(xp.data(), gp.data(), (taps + 1) / 2, chunk, out.data(), n, 16);
+            bool past = false;
+            for (int j = 0; j < n; ++j) {
+                std::int64_t ref = 0;
+                for (int m = 0; m < taps; ++m) ref += std::int64_t{g[m]} * x[j + m];
+                past = past || std::abs(ref) >= (std::int64_t{1} << 31);
+                ASSERT_EQ(out[j], std::clamp<std::int64_t>(ref >> 16, -32768, 32767)) << taps << " " << magnitude << " " << j;
+            }
+            if (taps >= 46) {
+                EXPECT_TRUE(past) << taps;
             }
         }
     }
@@ -351,6 +390,84 @@ TEST(DspVectors, ResamplingComplexAndHann)
 }
 
 }  // namespace
+
+// The FFT form against the plain sums: output counts and filter lengths
+// around the transform size (a window one sample short of, exactly at and one
+// past a power of two), one-tap and longest filters, several filters on one
+// window, a filter replaced, successive windows, and a filter never set.
+TEST(DspFftCorrelator, MatchesDirectSums)
+{
+    struct Case {
+        int outCount, maxTaps;
+        std::vector<int> taps;
+    };
+    const Case cases[] = {
+        {1, 1, {1}},
+        {1, 500, {1, 2, 499, 500}},
+        {7, 3, {1, 2, 3}},
+        {1176, 500, {1, 2, 159, 160, 238, 500}},
+        {1549, 500, {1, 500}},  // window 2048: the transform size exactly
+        {1550, 500, {500}},     // window 2049: the next size
+        {1548, 500, {17, 500}},
+        {300, 1749, {1749, 1000}},
+        {4096, 64, {63, 64}},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(-1, 1);
+    for (const Case& c : cases) {
+        const int filters = static_cast<int>(c.taps.size());
+        platform::FftCorrelator fft(c.outCount, c.maxTaps, filters + 1);
+        EXPECT_GE(fft.Size(), c.outCount + c.maxTaps - 1);
+        EXPECT_LT(fft.Size(), 2 * (c.outCount + c.maxTaps - 1));
+        std::vector<std::vector<float>> g(filters);
+        for (int f = 0; f < filters; ++f) {
+            // A first filter that the second SetFilter must replace wholly.
+            std::vector<float> old(c.maxTaps, 5.0f);
+            fft.SetFilter(f, old.data(), c.maxTaps);
+            g[f].resize(c.taps[f]);
+            for (auto& v : g[f]) v = d(rng);
+            fft.SetFilter(f, g[f].data(), c.taps[f]);
+            EXPECT_EQ(fft.FilterTaps(f), c.taps[f]);
+        }
+        EXPECT_EQ(fft.FilterTaps(filters), 0);
+        for (int window = 0; window < 2; ++window) {
+            // The input ends where the correlator may read (the sanitizer
+            // build catches a read past it).
+            std::vector<float> x(c.outCount + c.maxTaps - 1);
+            for (auto& v : x) v = d(rng);
+            fft.Transform(x.data());
+            for (int f = 0; f < filters; ++f) {
+                std::vector<float> out(c.outCount + 2, 7.0f);
+                fft.Correlate(f, out.data() + 1);
+                for (int j = 0; j < c.outCount; ++j) {
+                    double ref = 0;
+                    for (int m = 0; m < c.taps[f]; ++m) ref += double(g[f][m]) * x[j + m];
+                    ASSERT_NEAR(out[j + 1], ref, 2e-5 * c.taps[f])
+                        << c.outCount << " " << c.maxTaps << " " << c.taps[f] << " " << j;
+                }
+                EXPECT_EQ(out.front(), 7.0f);
+                EXPECT_EQ(out.back(), 7.0f);
+            }
+            std::vector<float> none(c.outCount, 7.0f);
+            fft.Correlate(filters, none.data());
+            for (float v : none) ASSERT_EQ(v, 0.0f);
+        }
+    }
+}
+
+TEST(DspFftCorrelator, ChosenOnlyForLongFiltersAndNeverWhenForcedDirect)
+{
+    for (platform::KernelPath path : platform::AvailableKernelPaths()) {
+        ASSERT_TRUE(platform::ForceKernelPath(path));
+        EXPECT_FALSE(platform::FftCorrelationPays(8, 1176)) << platform::KernelPathName(path);
+        EXPECT_TRUE(platform::FftCorrelationPays(500, 1176)) << platform::KernelPathName(path);
+        EXPECT_FALSE(platform::FftCorrelationPays(500, 16)) << platform::KernelPathName(path);
+        platform::ForceDirectCorrelation(true);
+        EXPECT_FALSE(platform::FftCorrelationPays(500, 1176));
+        platform::ForceDirectCorrelation(false);
+    }
+    platform::ClearForcedKernelPath();
+}
 
 TEST(DspKernelPaths, ScaleAccumulateOnEveryPath)
 {
