@@ -28,6 +28,7 @@
 #include "platform/controls/button_view.h"
 #include "platform/controls/graph3d_view.h"
 #include "platform/input/keyboard_state.h"
+#include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/screen_metrics.h"
@@ -190,6 +191,9 @@ bool CTenvoDlg::OnInitDialog()
         DestroyDialog();
         return false;
     }
+    // Start-up reads every stored value and stores the missing ones: they
+    // reach the file together, once.
+    platform::RegistryBatch settingsWrites;
     CreateSharedEvents();
     SetRootGlobals();
     CreateGraphsEventAndFlags();
@@ -205,11 +209,8 @@ bool CTenvoDlg::OnInitDialog()
     LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
-    // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
-    // meters switches, output devices, window places), then the tip of the
-    // day window (CDaxTipOfTheDay, template 146) is shown when switched on.
-    // Until then the main windows are simply shown.
     ShowWindows();
+    ApplyStoredSettings();
     if (const char* track = TestTrackForDeckA()) {
         platform::InterlockedExchange(g_deckSourceType[0], 1);
         m_playLists[0]->Clear();
@@ -349,11 +350,7 @@ void CTenvoDlg::CreateGraph3D()
     m_graph3D = std::make_unique<CDax3DGraph>();
     m_graph3D->SetUpWindow(m_mainMixer->Handle());
     m_mainMixer->Set3DGraph(m_graph3D.get());
-    // Its stored state; the mode always starts as the plot.
-    CDaxSettings settings;
-    m_graph3D->ShowImage(settings.GetThreeDGraphEnabledState(), false);
-    m_graph3D->SetSplitJoin(settings.GetThreeDGraphJoinOrSplit());
-    m_graph3D->SetMode("3D Plot");
+    // Its stored state comes with the other stored settings.
     LogStartupStep("window: 3D graph");
 }
 
@@ -580,9 +577,14 @@ platform::LRESULT CTenvoDlg::OnMessage(platform::UINT msg, platform::WPARAM wPar
         return OnKeyUpForwarded(wParam, lParam);
     case WM_APP_GRAPHS_THREAD:
         return OnGraphsThreadRequest(wParam, lParam);
+    case WM_APP_MINIMISE_ALL:
+        return OnMinimiseAll();
+    case WM_APP_RESTORE_ALL:
+        return OnRestoreAll();
+    case WM_APP_GRAPH_DBLCLICK:
+        return OnGraphDoubleClicked(static_cast<int>(wParam), static_cast<int>(lParam));
     default:
-        // The window group's minimise and restore, the graph double click
-        // and the diagnostics are not handled: they do nothing.
+        // The diagnostics are not handled: they do nothing.
         return 0;
     }
 }

@@ -40,4 +40,18 @@ std::optional<std::string> RegistryReadString(const std::string& name);
 bool RegistryWriteNumber(const std::string& name, std::uint32_t value);
 bool RegistryWriteString(const std::string& name, const std::string& value);
 
+// While one lives (on any thread), writes are kept in memory, seen at once by
+// every read, and reach the file together, in one whole-file write, when the
+// last one ends. For passes that write many values at once (start-up).
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+};
+
+// How many times the file was written since the process started.
+long RegistryFileWrites();
+
 } // namespace platform
