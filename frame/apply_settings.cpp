@@ -50,11 +50,9 @@ void CTenvoDlg::ApplyStoredSettings()
 {
     if (!m_mainMixer || !m_decks[0] || !m_decks[1])
         return;
+    // Nothing is shown yet: the windows take their stored state unseen and
+    // show once it is all applied.
     CDaxMainMixer& mixer = *m_mainMixer;
-    for (auto& view : m_deckViews)
-        if (view)
-            view->hide();
-    mixer.Show(false);
 
     StoredSettingsTargets t;
     auto deck = [this](int d) -> CDaxDeck& { return *m_decks[d]; };
@@ -100,18 +98,6 @@ void CTenvoDlg::ApplyStoredSettings()
     t.curveSelector = RangeOf(mixer.curveSelector);
     ApplyStoredSettingRows(t);
     LogStartupStep("stored settings");
-
-    // The configuration window's "Save Window Positions" starts unticked, so
-    // every window starts at its default place; the stored places serve the
-    // switch of screen class.
-    mixer.ResetWindowPositions();
-    mixer.Show(true);
-    for (int d = 0; d < 2; ++d) {
-        CNiButton& shown = d == 0 ? mixer.showDeckA : mixer.showDeckB;
-        if (m_deckViews[d] && shown.Value())
-            m_deckViews[d]->show();
-    }
-    LogStartupStep("windows placed");
 }
 
 void CTenvoDlg::OpenOutputDevices()

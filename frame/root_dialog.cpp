@@ -209,8 +209,8 @@ bool CTenvoDlg::OnInitDialog()
     LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
-    ShowWindows();
     ApplyStoredSettings();
+    ShowWindows();
     if (const char* track = TestTrackForDeckA()) {
         platform::InterlockedExchange(g_deckSourceType[0], 1);
         m_playLists[0]->Clear();
@@ -438,8 +438,7 @@ void CTenvoDlg::GiveDeckColours()
 
 void CTenvoDlg::ShowWindows()
 {
-    // Stands in for the stored places and shown flags until they are
-    // applied: the main windows show where they open.
+    // The main windows show at their default places.
     const bool lowRes = g_smallScreen.load() != 0;
     const FullScreenSize screen = CDaxSettings::CurrentFullScreenSize();
     const auto place = [&](QWidget* view, int dialogId, int deck) {
@@ -468,6 +467,10 @@ void CTenvoDlg::ShowWindows()
     }
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
+    // The configuration window's "Save Window Positions" starts unticked, so
+    // every window starts at its default place; the stored places serve the
+    // switch of screen class.
+    m_mainMixer->ResetWindowPositions();
     // These windows forward their keys to this dialog and take the keyboard
     // when activated. The deck information, equalizer and play list windows
     // are registered the same way once their views are complete (the

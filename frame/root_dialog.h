@@ -72,9 +72,9 @@ public:
 
     // The system menu's commands: 0x10 opens the about box.
     void OnSysCommand(unsigned id);
-    // Start-up's stored settings: every window's stored state, both output
-    // devices (the system's default where none is stored or the stored one
-    // is gone) and the windows' places.
+    // Start-up's stored settings: every window's stored state and both
+    // output devices (the system's default where none is stored or the
+    // stored one is gone), before the windows are shown.
     void ApplyStoredSettings();
     // A deck's meters and the graphs thread they need, without storing.
     void SetDeckMetersEnabled(int deck, bool on);
