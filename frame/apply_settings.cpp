@@ -118,6 +118,20 @@ void CTenvoDlg::OpenOutputDevices()
             configure.OnMainDeviceChanged();
         }
     }
+    // The chooser lists the system's default device under its own name and
+    // once more as itself: a fallback for the headphones that lands on the
+    // main output's device would cue into the main speakers. The next other
+    // device serves, or none.
+    platform::ComboBox& phones = configure.phonesChooser;
+    const std::string mainName = configure.mainChooser.GetWindowText();
+    if (phones.GetCurSel() > 0 && phones.GetWindowText() == mainName && storedPhones != mainName) {
+        int other = 0;
+        for (int i = 1; i < phones.GetCount() && other == 0; ++i)
+            if (phones.GetLBText(i) != mainName)
+                other = i;
+        phones.SetCurSel(other);
+        configure.OnPhonesDeviceChanged();
+    }
     const auto tell = [](const char* output, const std::string& stored, const std::string& chosen) {
         if (!stored.empty() && stored != chosen)
             std::fprintf(stderr, "Tenvo: the %s sound device \"%s\" is not there; the %s output uses \"%s\"\n",

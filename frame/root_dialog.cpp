@@ -668,9 +668,10 @@ void CTenvoDlg::Shutdown()
     const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
-        const char* names[] = {"crossFader", "deckAReaderRunning"};
-        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0};
-        WriteStateReport(names, values, 2);
+        const char* names[] = {"crossFader", "deckAReaderRunning", "settingsFileWrites"};
+        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0,
+                                 static_cast<double>(platform::RegistryFileWrites())};
+        WriteStateReport(names, values, 3);
     }
 
     ShowClosing();

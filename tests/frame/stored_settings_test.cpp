@@ -282,6 +282,11 @@ TEST_F(StoredSettingsStartupTest, WithNothingStoredTheMainOutputIsTheDefaultDevi
     CDaxMainMixer& mixer = *dialog.MainMixer();
     EXPECT_TRUE(Open(mixer.MainEngine()));
     EXPECT_EQ(mixer.Configure().mainChooser.GetCurSel(), 1);
+    // The default device is listed twice (as the default and by its name):
+    // the headphones never fall back onto the main output's device.
+    const platform::ComboBox& phones = mixer.Configure().phonesChooser;
+    EXPECT_TRUE(phones.GetCurSel() == 0 || phones.GetWindowText() != mixer.Configure().mainChooser.GetWindowText())
+        << phones.GetWindowText();
     EXPECT_NE(dialog.GraphsThread(), nullptr) << "meters on by default keep the graphs thread";
 }
 
