@@ -1,6 +1,6 @@
 // A DJ's set: the whole program on a display of its own with a window
 // manager (openbox) and the test sinks, driven only through its windows with
-// xdotool (paths typed into the real file dialogs, clicks, keys), recorded on
+// xdotool (paths typed into the real file dialogs, clicks), recorded on
 // both sinks. The first session starts from an empty settings store, fills
 // both decks' lists, picks the headphones device, plays deck A, cross-fades
 // to deck B while it plays, and quits; the second start brings back the
@@ -8,6 +8,7 @@
 // started. That session is killed with SIGKILL; the next start reads whole
 // lists and settings.
 
+#include "decks/deck_layout.h"
 #include "decks/list_file_format.h"
 #include "decks/list_file_io.h"
 #include "tests/support/sound_capture.h"
@@ -45,6 +46,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+// The deck's needle button in its layout, and the main mixer's cross fader
+// (its right end) as fractions of the window.
+constexpr int kNeedleComponent = 48;
+constexpr double kCrossFaderRight = 0.76, kCrossFaderY = 0.74;
 
 std::string Shell(const std::string& command)
 {
@@ -172,9 +177,8 @@ protected:
         started = Clock::now();
         ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 20s)) << Slurp(errors);
         ASSERT_TRUE(WaitFor([&] { return !Window("^Main Mixer$").empty(); }, 10s));
-        // The tip of the day greets the user: closed first.
-        if (WaitFor([&] { return !Window("^Tip Of The Day$").empty(); }, 3s))
-            X("windowclose " + Window("^Tip Of The Day$"));
+        // The tip of the day stays open over the main mixer's middle: its
+        // keys would reach the root dialog, whose Escape ends the program.
         std::this_thread::sleep_for(1500ms);
     }
     std::string X(const std::string& args) const
@@ -201,6 +205,17 @@ protected:
           std::to_string(static_cast<int>(fy * height)) + " click --repeat " + std::to_string(clicks) +
           " --delay 60 1");
     }
+    // A click on a component of a deck window's layout.
+    void ClickDeck(const std::string& deck, int component)
+    {
+        const std::string geometry = X("getwindowgeometry --shell " + deck);
+        int width = 0, height = 0;
+        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+        const DeckPixelRect r = DeckComponentRect(component, width, height);
+        X("mousemove --window " + deck + " " + std::to_string(r.x + r.width / 2) + " " +
+          std::to_string(r.y + r.height / 2) + " click 1");
+    }
     // Add File on the play list window, the path typed into the dialog.
     void AddFile(const std::string& list, const std::string& file)
     {
@@ -224,17 +239,6 @@ protected:
             closed = WaitFor([&] { return !Windows().count(dialog); }, 5s);
         }
         ASSERT_TRUE(closed) << "the dialog stayed";
-    }
-    // Keys go to the main mixer, which hands them to the program's keyboard.
-    void Keys(const std::string& keys)
-    {
-        X("windowactivate --sync " + Window("^Main Mixer$") + " key --delay 80 " + keys);
-    }
-    void Hold(const std::string& key, std::chrono::milliseconds time)
-    {
-        X("windowactivate --sync " + Window("^Main Mixer$") + " keydown " + key);
-        std::this_thread::sleep_for(time);
-        X("keyup " + key);
     }
     void Close()
     {
@@ -322,20 +326,19 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
 
     Recorder main("Main.monitor", folder / "main.raw");
     ASSERT_TRUE(WaitFor([&] { return main.Frames() > kRecordRate / 5; }, 5s));
-    // Deck A: platter on, needle down.
-    Keys("ctrl+s ctrl+d");
+    // The double click loaded each deck's first track and set its platter
+    // turning; the needle goes down on deck A.
+    const std::string deckA = Window("^Deck A$"), deckB = Window("^Deck B$");
+    ClickDeck(deckA, kNeedleComponent);
     std::this_thread::sleep_for(2500ms);
     const long aPlaying = main.Frames();
-    // Deck B plays too; the cross fader goes over to it.
-    Keys("ctrl+k ctrl+l");
+    // Deck B plays too; the cross fader goes over to it (a click at the
+    // right end of its slide).
+    ClickDeck(deckB, kNeedleComponent);
     std::this_thread::sleep_for(1000ms);
-    Hold("n", 3000ms);
+    ClickAt(mixer, kCrossFaderRight, kCrossFaderY);
     std::this_thread::sleep_for(1500ms);
     const long bAcross = main.Frames();
-    // Deck A's tempo and deck B's lowest band, as a DJ moves them.
-    Hold("r", 500ms);
-    Hold("k", 500ms);
-    std::this_thread::sleep_for(500ms);
     main.Stop();
     const auto firstLength = std::chrono::duration<double>(Clock::now() - started).count();
     Close();
@@ -372,11 +375,12 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     const std::string listB2 = Window("^Deck B Play List");
     ASSERT_FALSE(listB2.empty());
     ClickAt(listB2, 0.5, 0.22, 2);
-    Hold("n", 3000ms);
+    ClickAt(Window("^Main Mixer$"), kCrossFaderRight, kCrossFaderY);
     Recorder again("Main.monitor", folder / "again.raw");
     ASSERT_TRUE(WaitFor([&] { return again.Frames() > kRecordRate / 5; }, 5s));
+    std::this_thread::sleep_for(1000ms);
     const long pressed = again.Frames();
-    Keys("ctrl+k ctrl+l");
+    ClickDeck(Window("^Deck B$"), kNeedleComponent);
     std::this_thread::sleep_for(2500ms);
     again.Stop();
     const std::vector<double> second = again.Channel(0, &gaps);

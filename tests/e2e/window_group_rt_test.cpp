@@ -111,9 +111,6 @@ protected:
 TEST_F(WindowGroupWithWindowManager, MinimiseOneAllFollowRestoreOneAllComeBack)
 {
     ASSERT_TRUE(Within(15s, [&] { return !Visible("^Main Mixer$").empty() && !Visible("^Deck B$").empty(); }));
-    const std::string tip = Visible("^Tip Of The Day$");
-    if (!tip.empty())
-        X("windowclose " + tip.substr(0, tip.find('\n')));
     std::this_thread::sleep_for(1s);
     const int shown = Lines(Visible("."));
     ASSERT_GE(shown, 4) << Visible(".");
