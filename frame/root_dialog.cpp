@@ -468,9 +468,8 @@ void CTenvoDlg::ShowWindows()
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
     // The configuration window's "Save Window Positions" starts unticked, so
-    // every window starts at its default place; the stored places serve the
-    // switch of screen class.
-    m_mainMixer->ResetWindowPositions();
+    // every window starts at its default place (above); the stored places
+    // serve the switch of screen class.
     // These windows forward their keys to this dialog and take the keyboard
     // when activated. The deck information, equalizer and play list windows
     // are registered the same way once their views are complete (the
