@@ -4,7 +4,8 @@
 // ~/.config), group "Settings".
 //
 //  - Every read looks at the file as it is now; every write reaches the file
-//    before it returns, the file being written whole and renamed into place.
+//    before it returns (or, inside a RegistryBatch, when the batch ends), the
+//    file being written whole and renamed into place.
 //  - Numbers and strings are kept apart: a number never reads as a string or
 //    the other way round. A value that is missing, damaged or of the other
 //    kind reads as missing.
