@@ -146,7 +146,16 @@ WindowRect CDaxSettings::GetWindowRect(int dialogId, int deck, bool lowRes)
         for (int field = kBottom; field <= kTop; ++field)
             sides[field] = ReadDword(WindowRectName(dialogId, deck, field, lowRes)).value_or(fallbackSides[field]);
     }
-    return {*sides[kLeft], *sides[kTop], *sides[kRight], *sides[kBottom]};
+    const WindowRect stored{*sides[kLeft], *sides[kTop], *sides[kRight], *sides[kBottom]};
+    // A place kept for a screen that is no longer there (a second monitor
+    // removed, a smaller screen) would put the window out of sight: it gets
+    // its default place instead, and the stored one is kept.
+    const FullScreenSize screen = CurrentFullScreenSize();
+    const bool onScreen = stored.left < stored.right && stored.top < stored.bottom && stored.right > 0
+        && stored.bottom > 0 && stored.left < screen.width && stored.top < screen.height;
+    if (!onScreen)
+        return GetDefaultWindowRect(dialogId, deck, lowRes, screen.width, screen.height);
+    return stored;
 }
 
 void CDaxSettings::SetWindowRect(int dialogId, int deck, bool lowRes, std::int32_t left, std::int32_t top,

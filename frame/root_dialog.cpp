@@ -29,10 +29,11 @@
 #include "platform/controls/button_view.h"
 #include "platform/controls/graph3d_view.h"
 #include "platform/input/keyboard_state.h"
+#include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
-#include "platform/window/system_menu.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/screen_metrics.h"
+#include "platform/window/system_menu.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -192,6 +193,9 @@ bool CTenvoDlg::OnInitDialog()
         DestroyDialog();
         return false;
     }
+    // Start-up reads every stored value and stores the missing ones: they
+    // reach the file together, once.
+    platform::RegistryBatch settingsWrites;
     CreateSharedEvents();
     SetRootGlobals();
     CreateGraphsEventAndFlags();
@@ -208,10 +212,7 @@ bool CTenvoDlg::OnInitDialog()
     LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
-    // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
-    // meters switches, output devices, window places), then the tip of the
-    // day window (CDaxTipOfTheDay, template 146) is shown when switched on.
-    // Until then the main windows are simply shown.
+    ApplyStoredSettings();
     ShowWindows();
     if (const char* track = TestTrackForDeckA()) {
         platform::InterlockedExchange(g_deckSourceType[0], 1);
@@ -359,11 +360,7 @@ void CTenvoDlg::CreateGraph3D()
     m_graph3D = std::make_unique<CDax3DGraph>();
     m_graph3D->SetUpWindow(m_mainMixer->Handle());
     m_mainMixer->Set3DGraph(m_graph3D.get());
-    // Its stored state; the mode always starts as the plot.
-    CDaxSettings settings;
-    m_graph3D->ShowImage(settings.GetThreeDGraphEnabledState(), false);
-    m_graph3D->SetSplitJoin(settings.GetThreeDGraphJoinOrSplit());
-    m_graph3D->SetMode("3D Plot");
+    // Its stored state comes with the other stored settings.
     LogStartupStep("window: 3D graph");
 }
 
@@ -454,8 +451,7 @@ void CTenvoDlg::GiveDeckColours()
 
 void CTenvoDlg::ShowWindows()
 {
-    // Stands in for the stored places and shown flags until they are
-    // applied: the main windows show where they open.
+    // The main windows show at their default places.
     const bool lowRes = g_smallScreen.load() != 0;
     const FullScreenSize screen = CDaxSettings::CurrentFullScreenSize();
     const auto place = [&](QWidget* view, int dialogId, int deck) {
@@ -486,6 +482,9 @@ void CTenvoDlg::ShowWindows()
     }
     m_mainMixer->showDeckA.SetValue(true);
     m_mainMixer->showDeckB.SetValue(true);
+    // The configuration window's "Save Window Positions" starts unticked, so
+    // every window starts at its default place (above); the stored places
+    // serve the switch of screen class.
     // These windows forward their keys to this dialog and take the keyboard
     // when activated. The deck information window forwards keys without
     // taking the keyboard; the play lists forward without taking it, and
@@ -606,9 +605,14 @@ platform::LRESULT CTenvoDlg::OnMessage(platform::UINT msg, platform::WPARAM wPar
         return OnKeyUpForwarded(wParam, lParam);
     case WM_APP_GRAPHS_THREAD:
         return OnGraphsThreadRequest(wParam, lParam);
+    case WM_APP_MINIMISE_ALL:
+        return OnMinimiseAll();
+    case WM_APP_RESTORE_ALL:
+        return OnRestoreAll();
+    case WM_APP_GRAPH_DBLCLICK:
+        return OnGraphDoubleClicked(static_cast<int>(wParam), static_cast<int>(lParam));
     default:
-        // The window group's minimise and restore, the graph double click
-        // and the diagnostics are not handled: they do nothing.
+        // The diagnostics are not handled: they do nothing.
         return 0;
     }
 }
@@ -691,10 +695,11 @@ void CTenvoDlg::Shutdown()
     const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
-        const char* names[] = {"crossFader", "deckAReaderRunning", "deckAProgress"};
+        const char* names[] = {"crossFader", "deckAReaderRunning", "deckAProgress", "settingsFileWrites"};
         const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0,
-                                 m_decks[0]->GetControls().progress.Value()};
-        WriteStateReport(names, values, 3);
+                                 m_decks[0]->GetControls().progress.Value(),
+                                 static_cast<double>(platform::RegistryFileWrites())};
+        WriteStateReport(names, values, 4);
     }
 
     ShowClosing();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDax3DGraph;
 class CDaxDeck;
@@ -71,6 +72,17 @@ public:
 
     // The system menu's commands: 0x10 opens the about box.
     void OnSysCommand(unsigned id);
+    // Start-up's stored settings: every window's stored state and both
+    // output devices (the system's default where none is stored or the
+    // stored one is gone), before the windows are shown.
+    void ApplyStoredSettings();
+    // A deck's meters and the graphs thread they need, without storing.
+    void SetDeckMetersEnabled(int deck, bool on);
+    // The window group (WM_APP_MINIMISE_ALL, WM_APP_RESTORE_ALL,
+    // WM_APP_GRAPH_DBLCLICK).
+    platform::LRESULT OnMinimiseAll();
+    platform::LRESULT OnRestoreAll();
+    platform::LRESULT OnGraphDoubleClicked(int dialogId, int controlId);
     // Writes the help pages into a folder the user picks; 0 does nothing.
     void GenerateHelpPages(int value);
 
@@ -122,6 +134,7 @@ private:
     void GiveDeckColours();
     void StartPacingThreads();
     void ShowWindows();
+    void OpenOutputDevices();
     void ShowTipOfTheDay();
     void MarkStartupComplete();
 
@@ -161,6 +174,13 @@ private:
     std::unique_ptr<CDaxPlayList> m_playLists[2];
     std::unique_ptr<QWidget> m_deckViews[2];
     std::int32_t m_diagnosticDeckValue[2] = {0, 0};
+    // The windows the group minimised, in their order, and whether each was
+    // hidden because nothing minimised it (no window manager).
+    struct MinimisedWindow {
+        QWidget* view;
+        bool hidden;
+    };
+    std::vector<MinimisedWindow> m_minimised;
     platform::OwnedThread m_overloadMonitorThread;
     // Kept so that closing can join it.
     platform::OwnedThread m_keyboardPollThread;

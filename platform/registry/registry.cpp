@@ -50,6 +50,9 @@ struct Store {
     bool reportedUnreadable = false;
     bool reportedDamaged = false;
     bool reportedUnwritable = false;
+    // Open batches; while any is, writes wait in unsaved.
+    int batches = 0;
+    long fileWrites = 0;
 };
 
 Store& TheStore()
@@ -155,12 +158,32 @@ public:
 
     bool Write(const std::string& name, const StoredValue& value)
     {
+        if (m_store.batches > 0) {
+            m_store.unsaved[name] = value;
+            return true;
+        }
         m_store.unsaved.erase(name);
         m_settings->setValue(QString::fromStdString(name), Encode(value));
+        return Sync(name, value);
+    }
+
+    // Whatever waits in memory goes to the file now.
+    bool Flush()
+    {
+        if (m_store.unsaved.empty())
+            return true;
+        const auto first = *m_store.unsaved.begin();
+        return Sync(first.first, first.second);
+    }
+
+private:
+    bool Sync(const std::string& name, const StoredValue& value)
+    {
         // Values an earlier write could not save go along with this one.
         for (const auto& [unsavedName, unsavedValue] : m_store.unsaved)
             m_settings->setValue(QString::fromStdString(unsavedName), Encode(unsavedValue));
         m_settings->sync();
+        ++m_store.fileWrites;
         // The status keeps the first error met, so a store that could not be
         // opened counts as not written.
         const bool written = m_openStatus != QSettings::AccessError
@@ -176,7 +199,6 @@ public:
         return written;
     }
 
-private:
     bool Unreadable() const
     {
         const QString path = QString::fromStdString(m_path);
@@ -264,6 +286,31 @@ bool RegistryWriteNumber(const std::string& name, std::uint32_t value)
 bool RegistryWriteString(const std::string& name, const std::string& value)
 {
     return Session(TheStore()).Write(name, Text(UpToZero(value)));
+}
+
+RegistryBatch::RegistryBatch()
+{
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    ++store.batches;
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    Store& store = TheStore();
+    {
+        std::lock_guard lock(store.mutex);
+        if (--store.batches > 0)
+            return;
+    }
+    Session(store).Flush();
+}
+
+long RegistryFileWrites()
+{
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    return store.fileWrites;
 }
 
 } // namespace platform

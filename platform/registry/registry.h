@@ -4,7 +4,8 @@
 // ~/.config), group "Settings".
 //
 //  - Every read looks at the file as it is now; every write reaches the file
-//    before it returns, the file being written whole and renamed into place.
+//    before it returns (or, inside a RegistryBatch, when the batch ends), the
+//    file being written whole and renamed into place.
 //  - Numbers and strings are kept apart: a number never reads as a string or
 //    the other way round. A value that is missing, damaged or of the other
 //    kind reads as missing.
@@ -39,5 +40,19 @@ std::optional<std::string> RegistryReadString(const std::string& name);
 // in memory for the run).
 bool RegistryWriteNumber(const std::string& name, std::uint32_t value);
 bool RegistryWriteString(const std::string& name, const std::string& value);
+
+// While one lives (on any thread), writes are kept in memory, seen at once by
+// every read, and reach the file together, in one whole-file write, when the
+// last one ends. For passes that write many values at once (start-up).
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+};
+
+// How many times the file was written since the process started.
+long RegistryFileWrites();
 
 } // namespace platform

@@ -218,6 +218,9 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     ASSERT_EQ(std::system(("sox -D -q -n -r 44100 -b 16 -c 2 '" + file.string() +
                            "' synth 10 whitenoise vol 0.25").c_str()), 0);
     const std::vector<double> reference = WavLeft(file);
+    // A scratch needs the platter in "Drag" mode; the stored default is "Drop".
+    fs::create_directories(dir / "config" / "Orvane");
+    std::ofstream(dir / "config" / "Orvane" / "Tenvo.conf") << "[Settings]\nturntableModeDeckA=Drag\n";
     Program program(std::getenv("DISPLAY"), dir);
     ASSERT_GT(program.Pid(), 0);
     const std::string deckA = program.Window("Deck A");

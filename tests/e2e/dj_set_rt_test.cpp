@@ -1,0 +1,413 @@
+// A DJ's set: the whole program on a display of its own with a window
+// manager (openbox) and the test sinks, driven only through its windows with
+// xdotool (paths typed into the real file dialogs, clicks), recorded on
+// both sinks. The first session starts from an empty settings store, fills
+// both decks' lists, picks the headphones device, plays deck A, cross-fades
+// to deck B while it plays, and quits; the second start brings back the
+// lists and the devices, and deck B sounds on the main sink as soon as it is
+// started. That session is killed with SIGKILL; the next start reads whole
+// lists and settings.
+
+#include "decks/deck_layout.h"
+#include "decks/list_file_format.h"
+#include "decks/list_file_io.h"
+#include "tests/support/deck_screen.h"
+#include "tests/support/sound_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sound_capture;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+// The deck's needle button in its layout, and the main mixer's cross fader
+// (its right end) as fractions of the window.
+constexpr int kNeedleComponent = 48;
+constexpr double kCrossFaderRight = 0.76, kCrossFaderY = 0.74;
+
+std::string Shell(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+bool HaveTool(const char* tool)
+{
+    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::set<std::string> Lines(const std::string& text)
+{
+    std::set<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        if (!line.empty())
+            out.insert(line);
+    return out;
+}
+
+std::string Slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+template <class F> bool WaitFor(F done, std::chrono::milliseconds bound)
+{
+    const auto until = Clock::now() + bound;
+    while (Clock::now() < until) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+// The strongest frequency of the recording over [from, from + count), 0
+// when it is silent.
+double ToneAt(const std::vector<double>& s, long from, long count)
+{
+    if (from < 0 || from + count > static_cast<long>(s.size()) || Rms(s, from, count) < 100.0)
+        return 0.0;
+    return PeakFrequency(s, from, count);
+}
+
+class DjSet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = WhyNoTestSinks())
+            GTEST_SKIP() << why;
+        if (!HaveTool("Xvfb") || !HaveTool("openbox") || !HaveTool("xdotool") || !HaveTool("sox"))
+            GTEST_SKIP() << "needs Xvfb, openbox, xdotool and sox";
+        folder = fs::temp_directory_path() / ("tenvo-dj-set-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "music");
+        const fs::path displayFile = folder / "display";
+        xvfb = std::atoi(Shell("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + displayFile.string() +
+                               "' >/dev/null 2>&1 & echo $!").c_str());
+        std::string number;
+        for (int i = 0; i < 100 && number.empty(); ++i) {
+            std::this_thread::sleep_for(50ms);
+            std::ifstream in(displayFile);
+            std::getline(in, number);
+        }
+        ASSERT_FALSE(number.empty());
+        display = ":" + number;
+        wm = std::atoi(Shell("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!").c_str());
+        std::this_thread::sleep_for(1s);
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        for (int p : {wm, xvfb})
+            if (p > 0)
+                kill(p, SIGKILL);
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    void Start(const std::string& label)
+    {
+        report = folder / ("report-" + label);
+        state = folder / ("state-" + label);
+        errors = folder / ("stderr-" + label);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string text = *e;
+            const std::string name = text.substr(0, text.find('='));
+            if (name != "QT_QPA_PLATFORM" && name != "TENVO_STARTUP_REPORT" && name != "TENVO_STATE_REPORT" &&
+                name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" && name != "DISPLAY")
+                env.push_back(text);
+        }
+        env.push_back("DISPLAY=" + display);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("TENVO_STARTUP_REPORT=" + report.string());
+        env.push_back("TENVO_STATE_REPORT=" + state.string());
+        env.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+        env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        started = Clock::now();
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 20s)) << Slurp(errors);
+        ASSERT_TRUE(WaitFor([&] { return !Window("^Main Mixer$").empty(); }, 10s));
+        // The tip of the day stays open over the main mixer's middle: its
+        // keys would reach the root dialog, whose Escape ends the program.
+        std::this_thread::sleep_for(1500ms);
+    }
+    std::string X(const std::string& args) const
+    {
+        return Shell("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
+    }
+    std::string Window(const std::string& title) const
+    {
+        const std::string ids = X("search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + title + "'");
+        return ids.substr(0, ids.find('\n'));
+    }
+    std::set<std::string> Windows() const
+    {
+        return Lines(X("search --all --onlyvisible --pid " + std::to_string(pid) + " --name '.'"));
+    }
+    // Clicks at fractions of the window's size.
+    void ClickAt(const std::string& window, double fx, double fy, int clicks = 1)
+    {
+        const std::string geometry = X("getwindowgeometry --shell " + window);
+        int width = 0, height = 0;
+        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+        X("mousemove --window " + window + " " + std::to_string(static_cast<int>(fx * width)) + " " +
+          std::to_string(static_cast<int>(fy * height)) + " click --repeat " + std::to_string(clicks) +
+          " --delay 60 1");
+    }
+    // A click on a component of a deck window's layout.
+    void ClickDeck(const std::string& deck, int component)
+    {
+        const std::string geometry = X("getwindowgeometry --shell " + deck);
+        int width = 0, height = 0;
+        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+        const auto [x, y] = DeckComponentCentre(0, 0, width, height, component);
+        X("mousemove --window " + deck + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    // Add File on the play list window, the path typed into the dialog.
+    void AddFile(const std::string& list, const std::string& file)
+    {
+        const std::set<std::string> before = Windows();
+        ClickAt(list, 0.05, 1.5 / 6.0);
+        std::string dialog;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (const std::string& w : Windows())
+                    if (!before.count(w))
+                        dialog = w;
+                return !dialog.empty();
+            },
+            10s))
+            << "no file dialog";
+        bool closed = false;
+        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+            std::this_thread::sleep_for(300ms);
+            X("windowactivate --sync " + dialog + " key ctrl+a type --delay 10 '" + file + "'");
+            X("windowactivate --sync " + dialog + " key Return");
+            closed = WaitFor([&] { return !Windows().count(dialog); }, 5s);
+        }
+        ASSERT_TRUE(closed) << "the dialog stayed";
+    }
+    void Close()
+    {
+        const std::string root = Window("^Tenvo 1.2$");
+        ASSERT_FALSE(root.empty());
+        X("windowactivate --sync " + root + " key Escape");
+        int status = 0;
+        ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15s));
+        pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(errors);
+    }
+    std::vector<listfile::Entry> List(char deck) const
+    {
+        std::vector<listfile::Entry> entries;
+        std::string text;
+        const fs::path file = folder / "data" / "Orvane" / "Tenvo" / (std::string("Deck") + deck + "PlayList.m3u");
+        if (listfile::ReadRegularFile(file.string(), text))
+            listfile::ReadM3u(text, entries);
+        return entries;
+    }
+    std::map<std::string, std::string> Settings() const
+    {
+        QSettings file(QString::fromStdString((folder / "config" / "Orvane" / "Tenvo.conf").string()),
+                       QSettings::IniFormat);
+        std::map<std::string, std::string> out;
+        out["status"] = file.status() == QSettings::NoError ? "ok" : "damaged";
+        file.beginGroup("Settings");
+        for (const QString& key : file.childKeys())
+            out[key.toStdString()] = file.value(key).toString().toStdString();
+        return out;
+    }
+    std::map<std::string, double> State() const
+    {
+        std::map<std::string, double> out;
+        std::ifstream in(state);
+        for (std::string line; std::getline(in, line);)
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                out[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
+        return out;
+    }
+
+    fs::path folder, report, state, errors;
+    std::string display;
+    int xvfb = -1, wm = -1;
+    pid_t pid = -1;
+    Clock::time_point started;
+};
+
+TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
+{
+    const std::string toneA = (folder / "music" / "a 440.wav").string();
+    const std::string toneA2 = (folder / "music" / "a 550.wav").string();
+    const std::string toneB = (folder / "music" / "b 660.wav").string();
+    for (const auto& [file, hz] : {std::pair{toneA, 440}, {toneA2, 550}, {toneB, 660}})
+        ASSERT_EQ(std::system(("sox -D -q -n -r 44100 -b 16 -c 2 '" + file + "' synth 30 sine " + std::to_string(hz) +
+                               " vol 0.4").c_str()),
+                  0);
+
+    // ---- the first session, from an empty store
+    Start("first");
+    const std::string listA = Window("^Deck A Play List"), listB = Window("^Deck B Play List");
+    ASSERT_FALSE(listA.empty());
+    ASSERT_FALSE(listB.empty());
+    AddFile(listA, toneA);
+    AddFile(listA, toneA2);
+    AddFile(listB, toneB);
+    // The first row of each list goes to its deck.
+    ClickAt(listA, 0.5, 0.22, 2);
+    ClickAt(listB, 0.5, 0.22, 2);
+
+    // "Headphones" as the headphones device: the main mixer's "Options"
+    // button, the configuration window's second chooser.
+    const std::string mixer = Window("^Main Mixer$");
+    ClickAt(mixer, 0.95, (71.0 * 6 + 29) / 600);
+    ASSERT_TRUE(WaitFor([&] { return !Window("^Tenvo Configuration$").empty(); }, 5s));
+    const std::string configure = Window("^Tenvo Configuration$");
+    X("mousemove --window " + configure + " 100 50 click 1");
+    std::this_thread::sleep_for(500ms);
+    X("type --delay 20 Headphones");
+    X("key Return");
+    std::this_thread::sleep_for(500ms);
+    ClickAt(mixer, 0.95, (71.0 * 6 + 29) / 600);
+    // The main volume up: a click at the top of its slide.
+    ClickAt(mixer, 0.15, 0.21 + 0.003);
+
+    Recorder main("Main.monitor", folder / "main.raw");
+    ASSERT_TRUE(WaitFor([&] { return main.Frames() > kRecordRate / 5; }, 5s));
+    // The double click loaded each deck's first track and set its platter
+    // turning; the needle goes down on deck A.
+    const std::string deckA = Window("^Deck A$"), deckB = Window("^Deck B$");
+    ClickDeck(deckA, kNeedleComponent);
+    std::this_thread::sleep_for(2500ms);
+    const long aPlaying = main.Frames();
+    // Deck B plays too; the cross fader goes over to it (a click at the
+    // right end of its slide).
+    ClickDeck(deckB, kNeedleComponent);
+    std::this_thread::sleep_for(1000ms);
+    ClickAt(mixer, kCrossFaderRight, kCrossFaderY);
+    std::this_thread::sleep_for(1500ms);
+    const long bAcross = main.Frames();
+    main.Stop();
+    const auto firstLength = std::chrono::duration<double>(Clock::now() - started).count();
+    Close();
+
+    int gaps = 0;
+    const std::vector<double> heard = main.Channel(0, &gaps);
+    const long piece = kRecordRate / 4;
+    EXPECT_NEAR(ToneAt(heard, aPlaying - piece, piece), 440.0, 15.0) << "deck A not heard on the main sink";
+    EXPECT_NEAR(ToneAt(heard, bAcross - piece, piece), 660.0, 15.0) << "deck B not heard after the cross-fade";
+
+    // What the session left: both lists, the devices, every setting read at
+    // start-up with its value.
+    ASSERT_EQ(List('A').size(), 2u);
+    EXPECT_EQ(List('A')[0].path, toneA);
+    EXPECT_EQ(List('A')[1].path, toneA2);
+    ASSERT_EQ(List('B').size(), 1u);
+    EXPECT_EQ(List('B')[0].path, toneB);
+    std::map<std::string, std::string> settings = Settings();
+    EXPECT_EQ(settings["status"], "ok");
+    EXPECT_EQ(settings["soundDevicePhones"], "Headphones");
+    EXPECT_EQ(settings["soundDeviceMain"], "Main");
+    EXPECT_TRUE(settings.count("metersEnabledDeckB"));
+    EXPECT_TRUE(settings.count("numBandsInPlotDeckA"));
+    const double writes = State()["settingsFileWrites"];
+    std::printf("settings file: %.0f writes in a %.0f s session, %.1f a minute\n", writes, firstLength,
+                writes * 60.0 / firstLength);
+    ::testing::Test::RecordProperty("settings file writes a minute", std::to_string(writes * 60.0 / firstLength));
+
+    // ---- the second session: everything is back
+    Start("second");
+    EXPECT_EQ(Slurp(errors).find("is not there"), std::string::npos) << Slurp(errors);
+    EXPECT_EQ(Settings()["soundDevicePhones"], "Headphones");
+    EXPECT_EQ(Settings()["soundDeviceMain"], "Main");
+    const std::string listB2 = Window("^Deck B Play List");
+    ASSERT_FALSE(listB2.empty());
+    ClickAt(listB2, 0.5, 0.22, 2);
+    ClickAt(Window("^Main Mixer$"), kCrossFaderRight, kCrossFaderY);
+    Recorder again("Main.monitor", folder / "again.raw");
+    ASSERT_TRUE(WaitFor([&] { return again.Frames() > kRecordRate / 5; }, 5s));
+    std::this_thread::sleep_for(1000ms);
+    const long pressed = again.Frames();
+    ClickDeck(Window("^Deck B$"), kNeedleComponent);
+    std::this_thread::sleep_for(2500ms);
+    again.Stop();
+    const std::vector<double> second = again.Channel(0, &gaps);
+    const long first = FirstSound(second, pressed, 200.0);
+    ASSERT_GE(first, 0) << "deck B not heard on the main sink";
+    EXPECT_LT(first - pressed, kRecordRate * 3 / 2) << "deck B took more than 1.5 s to sound";
+    EXPECT_NEAR(ToneAt(second, static_cast<long>(second.size()) - piece, piece), 660.0, 15.0);
+
+    // Killed in the middle of the session, after one more file for deck B.
+    AddFile(listB2, toneA);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+
+    // ---- the next start reads whole lists and settings
+    settings = Settings();
+    EXPECT_EQ(settings["status"], "ok");
+    EXPECT_EQ(settings["soundDevicePhones"], "Headphones");
+    EXPECT_EQ(List('A').size(), 2u);
+    const std::vector<listfile::Entry> b = List('B');
+    ASSERT_GE(b.size(), 1u);
+    for (const listfile::Entry& e : b)
+        EXPECT_TRUE(fs::exists(e.path)) << e.path;
+    Start("third");
+    EXPECT_EQ(Slurp(errors).find("damaged"), std::string::npos) << Slurp(errors);
+    Close();
+    EXPECT_EQ(List('A').size(), 2u);
+}
+
+} // namespace
