@@ -2,13 +2,13 @@
 
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
+#include "core/default_placement.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "platform/window/screen_metrics.h"
 #include "resources/dialog_template.h"
-#include "core/default_placement.h"
 #include "ui/dialog_builder.h"
 #include "ui/layout_view.h"
-#include "platform/window/screen_metrics.h"
 
 #include <QWidget>
 
