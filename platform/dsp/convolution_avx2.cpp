@@ -10,8 +10,14 @@
 
 namespace platform::kernels {
 
+// gcc takes the target for the whole stretch; clang needs it on every
+// function, or its inline asm refuses the vector operands.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 namespace avx2 {
 
 struct FloatOps {
@@ -135,6 +141,10 @@ void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPair
 }
 
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 }  // namespace platform::kernels

@@ -11,8 +11,14 @@
 
 namespace platform::kernels {
 
+// gcc takes the target for the whole stretch; clang needs it on every
+// function, or its inline asm refuses the vector operands.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl,avx2,fma")
+#endif
 // GCC 12's AVX-512 headers start some conversions from a self-initialised
 // "undefined" vector, which the uninitialised-use warnings report once
 // inlined.
@@ -98,6 +104,10 @@ void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPair
 
 }  // namespace avx512
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 }  // namespace platform::kernels
