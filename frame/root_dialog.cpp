@@ -205,6 +205,11 @@ bool CTenvoDlg::OnInitDialog()
     LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
+    // The stored graph and meter settings, ahead of the rest of the stored
+    // settings step.
+    for (int deck = 0; deck < 2; ++deck)
+        m_decks[deck]->Graphs().ApplyStoredSettings();
+    m_mainMixer->ApplyStoredMeterSettings();
     // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
     // meters switches, output devices, window places), then the tip of the
     // day window (CDaxTipOfTheDay, template 146) is shown when switched on.

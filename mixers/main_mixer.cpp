@@ -72,6 +72,7 @@ CDaxMainMixer::CDaxMainMixer()
             OnCrossFaderChanged();
     });
     ConnectWindowControls();
+    ConnectMeterControls();
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
     // Each handled heartbeat flips the light: it takes one off the count of
     // heartbeats waiting, blinking green while the interface keeps up and
@@ -166,10 +167,14 @@ void CDaxMainMixer::ResetDeckMeters(int deck)
     if (deck != 0 && deck != 1)
         return;
     graphs[deck].ClearData();
+    m_rmsBars[deck].TurnAllOff();
+    m_beatBars[deck].TurnAllOff();
     rmsText[0].SetStateTexts("0.0");
     rmsText[1].SetStateTexts("0.0");
     if (m_decks[deck])
         m_decks[deck]->ResetGraphs();
+    if (m_graph3D)
+        m_graph3D->ClearChannel(deck);
 }
 
 void CDaxMainMixer::FeedNextBlock(int deck)
@@ -456,6 +461,7 @@ const CDaxMainMixer::MessageHandlerRow CDaxMainMixer::kMessageHandlers[] = {
     {WM_APP_NEEDLE_LIFTED, &CDaxMainMixer::OnAppDeckStopped},
     {WM_APP_REVERSE_STOPPED, &CDaxMainMixer::OnAppStopReverseRefill},
     {WM_APP_HEARTBEAT, &CDaxMainMixer::OnAppToggleOverloadLed},
+    {WM_APP_UPDATE_GRAPHS_AND_METERS, &CDaxMainMixer::OnAppUpdateGraphsAndMeters},
     {WM_APP_DECK_INFO_TICK, &CDaxMainMixer::OnAppRefreshDeckInfo},
     {WM_APP_EQ_LATENCY_SHOWN, &CDaxMainMixer::OnAppDeckActivated},
 };
