@@ -602,9 +602,15 @@ platform::LRESULT CDaxMainMixer::OnAppDeckEffectParameter(platform::WPARAM wPara
     return 0;
 }
 
-platform::LRESULT CDaxMainMixer::OnAppDeckGraphRange(platform::WPARAM, platform::LPARAM)
+platform::LRESULT CDaxMainMixer::OnAppDeckGraphRange(platform::WPARAM wParam, platform::LPARAM lParam)
 {
-    // The 3D graph takes the range cursors once it exists.
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    if (!hubDeck || !m_graph3D)
+        return 0;
+    if (lParam == 1)
+        m_graph3D->SetAxisValueB(DeckIndex(wParam), hubDeck->GetGraphRangePointer1());
+    else if (lParam == 2)
+        m_graph3D->SetAxisValueA(DeckIndex(wParam), hubDeck->GetGraphRangePointer2());
     return 0;
 }
 
