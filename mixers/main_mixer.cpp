@@ -218,6 +218,7 @@ void CDaxMainMixer::Refill(int deck)
         return;
     const int p = m_main->GetForwardPlayPosition(deck);
     const double t = Now();
+    NoteRefillTime(deck, t);
     if (m_phones && m_phones->IsVolumeEnabled())
         m_phones->CorrectDeckDrift(deck, p, t, hubDeck->GetPlaybackRate());
     hubDeck->SetPlayPositions(0, m_main->GetReverseWriteCursor(deck));

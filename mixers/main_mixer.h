@@ -172,6 +172,10 @@ public:
     std::int32_t FrameRate() const { return m_frameRateValue; }
     long GraphRedraws() const { return m_graphRedraws; }
     long GraphUpdatesDropped() const { return m_graphUpdatesDropped; }
+    // A refill later than this after the one before defers the graph
+    // updates for the given time, so that the refills catch up first.
+    static constexpr double kLateRefillSeconds = 2.0 * kBlockFrames / 44100.0;
+    static constexpr double kGraphsDeferSeconds = 0.25;
     // The 3D graph's surface is redrawn at most once in this many seconds
     // per deck; its history takes every update.
     void Set3DRedrawInterval(double seconds) { m_3dRedrawInterval = seconds; }
@@ -259,6 +263,8 @@ private:
     void Feed3DGraph(int deck);
     void CopyScope(int deck);
     void ConnectMeterControls();
+    // A refill that comes late holds back the graphs for a while.
+    void NoteRefillTime(int deck, double now);
 
     // The window's own controls (main_mixer_window.cpp) and its layout and
     // window places (main_mixer_layout.cpp).
@@ -312,6 +318,8 @@ private:
     std::uint8_t m_mainGraphsOn = 1;
     long m_graphRedraws = 0;
     long m_graphUpdatesDropped = 0;
+    double m_lastRefillTime[2] = {-1.0, -1.0};
+    double m_graphsResumeAt = -1.0;
     double m_3dRedrawInterval = 0.25;
     double m_last3DRedraw[2] = {-1e9, -1e9};
     long m_3dRedraws = 0;

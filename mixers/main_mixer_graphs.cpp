@@ -24,9 +24,22 @@ const CNiColor kBlack(0, 0, 0);
 
 } // namespace
 
+void CDaxMainMixer::NoteRefillTime(int deck, double now)
+{
+    const double last = m_lastRefillTime[deck];
+    m_lastRefillTime[deck] = now;
+    // The first refill after a start or a pause has no one before it.
+    if (last < 0.0 || now - last > 1.0)
+        return;
+    if (now - last > kLateRefillSeconds)
+        m_graphsResumeAt = now + kGraphsDeferSeconds;
+}
+
 platform::LRESULT CDaxMainMixer::OnAppUpdateGraphsAndMeters(platform::WPARAM, platform::LPARAM)
 {
-    if (g_uiOverloaded.load() != 0) {
+    // Overloaded (the heartbeats wait), or the refills came late just now:
+    // the drawing waits, the refills go first.
+    if (g_uiOverloaded.load() != 0 || Now() < m_graphsResumeAt) {
         ++m_graphUpdatesDropped;
         return -1;
     }
