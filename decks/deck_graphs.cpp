@@ -94,6 +94,9 @@ void CDaxDeckGraphs::SetUp()
     for (CNiGraph* g : {&c.graphA, &c.graphB})
         ConfigureSpectrumGraph(*g, 1, &m_deck.deckColour1);
     c.graphB.SetVisible(false);
+    // The level axis as the graph number type has it (no labels on doubles).
+    const bool floats = g_graphNumberType.load() == 0;
+    SetGraphNumberType(floats, !floats);
     LayoutDeckGraph();
 }
 

@@ -176,8 +176,8 @@ public:
     // updates for the given time, so that the refills catch up first.
     static constexpr double kLateRefillSeconds = 2.0 * kBlockFrames / 44100.0;
     static constexpr double kGraphsDeferSeconds = 0.25;
-    // The 3D graph's surface is redrawn at most once in this many seconds
-    // per deck; its history takes every update.
+    // The 3D graph's surface is redrawn at most once in this many seconds;
+    // its history takes every update.
     void Set3DRedrawInterval(double seconds) { m_3dRedrawInterval = seconds; }
     long Graph3DRedraws() const { return m_3dRedraws; }
     CDaxFrameRateMeter& FrameRateMeter() { return m_frameRate; }
@@ -260,7 +260,7 @@ private:
     void UpdateBeatLed(int deck);
     void PlotMainGraphs(int deck);
     void PlotPhonesGraph(int deck);
-    void Feed3DGraph(int deck);
+    void Feed3DGraph(int deck, bool redraw);
     void CopyScope(int deck);
     void ConnectMeterControls();
     // A refill that comes late holds back the graphs for a while.
@@ -321,7 +321,7 @@ private:
     double m_lastRefillTime[2] = {-1.0, -1.0};
     double m_graphsResumeAt = -1.0;
     double m_3dRedrawInterval = 0.25;
-    double m_last3DRedraw[2] = {-1e9, -1e9};
+    double m_last3DRedraw = -1e9;
     long m_3dRedraws = 0;
     // Scratch copies of a deck's scope for the graph pairs, sized once.
     std::vector<std::vector<double>> m_scopeCopy = std::vector<std::vector<double>>(3);

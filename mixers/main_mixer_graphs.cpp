@@ -44,6 +44,11 @@ platform::LRESULT CDaxMainMixer::OnAppUpdateGraphsAndMeters(platform::WPARAM, pl
         return -1;
     }
     bool drew = false;
+    // Both decks' surfaces go to the 3D graph in the same update, so that
+    // the renderer draws once for both.
+    const double now = Now();
+    const bool redraw3D = now - m_last3DRedraw >= m_3dRedrawInterval || now < m_last3DRedraw;
+    bool redrew3D = false;
     for (int d = 0; d < 2; ++d) {
         CDaxDeck* deck = m_deckWindows[d];
         if (!deck || g_deckPlaying[d].load() != 1 || g_deckMetersOff[d].load() != 0)
@@ -64,14 +69,18 @@ platform::LRESULT CDaxMainMixer::OnAppUpdateGraphsAndMeters(platform::WPARAM, pl
             PlotMainGraphs(d);
         if (m_phones && showPhones.Value() && m_phones->IsGraphEnabled())
             PlotPhonesGraph(d);
-        if (m_graph3D && show3DGraph.Value())
-            Feed3DGraph(d);
+        if (m_graph3D && show3DGraph.Value()) {
+            Feed3DGraph(d, redraw3D);
+            redrew3D = redrew3D || redraw3D;
+        }
         if (m_deckLightsOn)
             UpdateRmsMeter(d, block);
         if (m_beatLightsOn)
             UpdateBeatLed(d);
         drew = true;
     }
+    if (redrew3D)
+        m_last3DRedraw = now;
     if (drew) {
         ++m_graphRedraws;
         m_frameRateValue = m_frameRate.Measure();
@@ -177,7 +186,7 @@ void CDaxMainMixer::PlotPhonesGraph(int deck)
     }
 }
 
-void CDaxMainMixer::Feed3DGraph(int deck)
+void CDaxMainMixer::Feed3DGraph(int deck, bool redraw)
 {
     const CDaxDeck* d = m_deckWindows[deck];
     const int n = std::clamp<int>(d->GetPlotBandCount(), 0, CDax3DGraph::kMaxBands);
@@ -185,10 +194,8 @@ void CDaxMainMixer::Feed3DGraph(int deck)
     // renderer draws on this thread for longer than a block, is redrawn at a
     // bounded rate so that the refills in between keep their time.
     m_graph3D->UpdateHistory(deck, d->Graphs().MonoDisplay() + 1, n);
-    const double now = Now();
-    if (now - m_last3DRedraw[deck] < m_3dRedrawInterval && now >= m_last3DRedraw[deck])
+    if (!redraw)
         return;
-    m_last3DRedraw[deck] = now;
     m_graph3D->Redraw(deck);
     ++m_3dRedraws;
 }
