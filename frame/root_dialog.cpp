@@ -37,6 +37,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -205,11 +206,15 @@ bool CTenvoDlg::OnInitDialog()
     LogStartupStep("main mixer layout");
     GiveDeckColours();
     StartPacingThreads();
-    // The stored graph and meter settings, ahead of the rest of the stored
-    // settings step.
+    // The stored graph settings of the decks, ahead of the rest of the
+    // stored settings step. The meters switches, which start the graphs
+    // thread, follow once start-up has returned and every window is up.
     for (int deck = 0; deck < 2; ++deck)
         m_decks[deck]->Graphs().ApplyStoredSettings();
-    m_mainMixer->ApplyStoredMeterSettings();
+    QTimer::singleShot(0, m_widget.get(), [this] {
+        if (!m_shuttingDown && m_mainMixer)
+            m_mainMixer->ApplyStoredMeterSettings();
+    });
     // Gap: the stored settings are applied here (CTenvoDlg::ApplyStoredSettings:
     // meters switches, output devices, window places), then the tip of the
     // day window (CDaxTipOfTheDay, template 146) is shown when switched on.
