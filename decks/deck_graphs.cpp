@@ -274,10 +274,9 @@ void CDaxDeckGraphs::ResetGraphs()
 
 double CDaxDeckGraphs::GraphRangeRatio() const
 {
-    const CDaxDeckControls& c = const_cast<CDaxDeck&>(m_deck).GetControls();
+    CDaxDeckControls& c = m_deck.GetControls();
     const double v = m_feed.BandLevel(c.beatLedBand.Value());
-    CNiGraph& graph = const_cast<CNiGraph&>(c.graphA);
-    return deck_meters::GraphRangeRatio(v, graph.Cursor(1).Y(), graph.Cursor(2).Y());
+    return deck_meters::GraphRangeRatio(v, c.graphA.Cursor(1).Y(), c.graphA.Cursor(2).Y());
 }
 
 float CDaxDeckGraphs::GetMeanRmsLevel(std::int32_t slot) const
@@ -307,11 +306,11 @@ void CDaxDeckGraphs::SetGraphNumberType(bool floats, bool ints)
 
 double CDaxDeckGraphs::GetGraphRangePointer1() const
 {
-    return const_cast<CDaxDeck&>(m_deck).GetControls().graphRange.Pointer(1).Value();
+    return m_deck.GetControls().graphRange.Pointer(1).Value();
 }
 double CDaxDeckGraphs::GetGraphRangePointer2() const
 {
-    return const_cast<CDaxDeck&>(m_deck).GetControls().graphRange.Pointer(2).Value();
+    return m_deck.GetControls().graphRange.Pointer(2).Value();
 }
 
 // ---------------------------------------------------------------- type, channels, bands
