@@ -331,7 +331,7 @@ void CDaxDeckGraphs::SetGraphType(const std::string& type)
             else
                 ConfigureSpectrumGraph(*g, 1, &m_deck.deckColour1);
         }
-        ApplyPlotBandCount(m_deck.plotBandCount);
+        ApplyPlotBandCount(m_deck.plotBandCount, false);
         if (scope)
             SetSumScope(c.sumScope.Value());
         CDaxSettings().SetDeckGraphType(m_deck.deckIndex, type);
@@ -388,7 +388,9 @@ void CDaxDeckGraphs::OnGraphTypeTimer()
         m_deck.OnForwardToMain(1);
 }
 
-void CDaxDeckGraphs::ApplyPlotBandCount(int n)
+void CDaxDeckGraphs::ApplyPlotBandCount(int n) { ApplyPlotBandCount(n, true); }
+
+void CDaxDeckGraphs::ApplyPlotBandCount(int n, bool relayout)
 {
     CDaxDeckControls& c = m_deck.GetControls();
     n = std::clamp(n, 2, kMaxBands);
@@ -412,7 +414,9 @@ void CDaxDeckGraphs::ApplyPlotBandCount(int n)
             c.scopeBands[2].SetFaceColors(kGrey);
         UpdateScopeBandPlots();
     }
-    m_deck.Relayout();
+    // The graph type's own change lays the window out once for both.
+    if (relayout)
+        m_deck.Relayout();
 }
 
 void CDaxDeckGraphs::RequestPlotBandCount(int n)

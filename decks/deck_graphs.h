@@ -97,6 +97,7 @@ private:
     void UpdateLevelMarkers();
     void UpdateGraphData(std::int32_t slot);
     void UpdateScopeBandPlots();
+    void ApplyPlotBandCount(int n, bool relayout);
     void SetSumScope(bool on);
     void LayoutDeckGraph();
     void PlotScope(int graph, const double (&matrix)[deck_meters::kScopeRows][deck_meters::kScopePoints]);
