@@ -8,10 +8,15 @@
 // phase and figure.
 //
 //   soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph]
+//        [--all-graphs]
 //
 // --phase runs that phase alone; --3d-graph shows the 3D graph window fed at
 // the graphs thread's rate while both decks play (both decks at 24 bands);
 // run it on a display with OpenGL (QT_QPA_PLATFORM=xcb) to draw the surface.
+// --all-graphs shows both deck windows and the headphones mixer beside the
+// main mixer, with every graph, meter and light switched on and driven by
+// the program's own graphs-and-meters and overload monitor threads; with
+// --3d-graph the 3D graph is fed by the main mixer's update too.
 //
 // With --smoke the exit code says whether the program's own counters held in
 // every phase (no underrun, callbacks kept coming, headphones within 0.5 %);
@@ -25,6 +30,7 @@
 #include "engine/audio_file.h"
 #include "engine/notification_waiters.h"
 #include "core/app_globals.h"
+#include "frame/startup_threads.h"
 #include "mixers/deck_link.h"
 #include "mixers/equalizer.h"
 #include "mixers/graph_3d.h"
@@ -37,6 +43,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +109,8 @@ public:
         if (counting) {
             if (last > 0 && now - last > 2.0 * kBlockFrames / kRate)
                 ++lateRefills;
+            if (last > 0)
+                longestGapMs = std::max(longestGapMs, 1000.0 * (now - last));
             fewestAhead = std::min(fewestAhead, GetBufferedBlockCount());
         }
         last = now;
@@ -110,7 +119,9 @@ public:
     {
         underruns = lateRefills = 0;
         fewestAhead = 1 << 30;
+        longestGapMs = 0;
     }
+    double longestGapMs = 0;
     bool counting = false;
     long underruns = 0, lateRefills = 0;
     int fewestAhead = 1 << 30;
@@ -207,7 +218,10 @@ struct Phase {
     std::string name;
     long underruns[2] = {};
     long lateRefills[2] = {};
+    double longestGapMs[2] = {};
     int fewestAhead[2] = {};
+    long graphRedraws = 0, graphDropped = 0, deckDraws[2] = {}, graph3DRedraws = 0;
+    int frameRate = 0;
     std::uint64_t lateCallbacks[2] = {};
     double longestCallbackMs[2] = {};
     SinkFigures sinks[3];  // main, headphones, baseline
@@ -235,6 +249,7 @@ int main(int argc, char** argv)
     int phaseSeconds = 600;
     bool smoke = false;
     bool with3DGraph = false;
+    bool allGraphs = false;
     int onlyPhase = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -244,10 +259,13 @@ int main(int argc, char** argv)
             smoke = true;
         else if (a == "--3d-graph")
             with3DGraph = true;
+        else if (a == "--all-graphs")
+            allGraphs = true;
         else if (a == "--phase=idle" || a == "--phase=stress" || a == "--phase=busy")
             onlyPhase = a == "--phase=idle" ? 0 : a == "--phase=stress" ? 1 : 2;
         else {
-            std::fprintf(stderr, "usage: soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph]\n");
+            std::fprintf(stderr, "usage: soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph] "
+                                 "[--all-graphs]\n");
             return 2;
         }
     }
@@ -404,6 +422,44 @@ int main(int argc, char** argv)
         graph3D->SetSplitJoin("Join");
         graph3D->SetMode("3D Plot");
         graph3D->Show(true);
+    }
+    platform::OwnedThread graphsThread{2000ms, &platform::PumpUntil};
+    platform::OwnedThread overloadThread{2000ms, &platform::PumpUntil};
+    if (allGraphs) {
+        // Every window and graph on, as a user with everything shown has it.
+        for (int d = 0; d < 2; ++d) {
+            CDaxDeckGraphs& g = deck[d]->Graphs();
+            g.SetGraphType("Bars");
+            g.SetGraphChannelCount(1);
+            g.SetPlotBandCount(24);
+            g.SetBeatFindMode("Auto");
+            g.SetPeakPowerMeterEnabled(true, false);
+            g.SetGraphRangeEnabled(true, false);
+            g.SetPlotVisible(true, false);
+            if (QWidget* view = deck[d]->CreateView())
+                view->show();
+        }
+        platform::PumpUntil([] { return false; }, 800ms);  // the 24-band request
+        phones->Show(true);
+        phones->SetGraphEnabled(true);
+        mixer->SetGraphEnabled(true);
+        mixer->SetDeckColorLeds(true);
+        mixer->SetBeatMeterLeds(true);
+        if (graph3D) {
+            mixer->Set3DGraph(graph3D.get());
+            mixer->show3DGraph.SetValue(true);
+        }
+        for (int d = 0; d < 2; ++d)
+            mixer->metersButton[d].SetValue(true);
+        if (!g_updateGraphsAndMetersEvent)
+            g_updateGraphsAndMetersEvent = std::make_unique<platform::Event>(platform::Event::Reset::Auto, true);
+        if (!OverloadMonitorEvent)
+            OverloadMonitorEvent = std::make_unique<platform::Event>(platform::Event::Reset::Auto);
+        g_startupComplete = 1;
+        g_pendingHeartbeats = 0;
+        StartGraphsAndMetersThread(graphsThread);
+        StartOverloadMonitorThread(overloadThread);
+    } else if (graph3D) {
         QObject::connect(&graphTicker, &QTimer::timeout, [&] {
             const double t0 = Seconds();
             static int tick = 0;
@@ -434,6 +490,9 @@ int main(int argc, char** argv)
             ph.frames[r][0] = recorders[r].Frames();
         pitchSamples = pitchOff = 0;
         pitchWorst[0] = pitchWorst[1] = 0;
+        const long redraws0 = mixer->GraphRedraws(), dropped0 = mixer->GraphUpdatesDropped();
+        const long draws0[2] = {deck[0]->Graphs().DrawCount(), deck[1]->Graphs().DrawCount()};
+        const long threeD0 = mixer->Graph3DRedraws();
         pid_t stress = -1;
         if (p == 1) {
             stress = fork();
@@ -459,18 +518,30 @@ int main(int argc, char** argv)
             links[d].counting = false;
             ph.underruns[d] = links[d].underruns;
             ph.lateRefills[d] = links[d].lateRefills;
+            ph.longestGapMs[d] = links[d].longestGapMs;
+            ph.deckDraws[d] = deck[d]->Graphs().DrawCount() - draws0[d];
             ph.fewestAhead[d] = links[d].fewestAhead == (1 << 30) ? -1 : links[d].fewestAhead;
             const platform::OutputStats after = stats(d);
             ph.lateCallbacks[d] = after.lateCallbacks - before[d].lateCallbacks;
             ph.longestCallbackMs[d] = after.longestIntervalMs;
             ph.pitchWorst[d] = pitchWorst[d];
         }
+        ph.graphRedraws = mixer->GraphRedraws() - redraws0;
+        ph.graphDropped = mixer->GraphUpdatesDropped() - dropped0;
+        ph.graph3DRedraws = mixer->Graph3DRedraws() - threeD0;
+        ph.frameRate = mixer->FrameRate();
         ph.pitchShareOff = pitchSamples ? static_cast<double>(pitchOff) / static_cast<double>(pitchSamples) : 0;
         phases.push_back(ph);
         std::fprintf(stderr, "soak: phase %s done\n", ph.name.c_str());
     }
     ticker.stop();
     graphTicker.stop();
+    if (allGraphs) {
+        g_graphsThreadRunFlag = 0;
+        g_overloadMonitorRunFlag = 0;
+        graphsThread.Stop();
+        overloadThread.Stop();
+    }
     if (graph3D)
         std::printf("soak: 3D graph shown, %ld updates, %.3f ms each (history and redraw; the surface is drawn "
                     "later in the loop)\n",
@@ -519,6 +590,15 @@ int main(int argc, char** argv)
     };
     row("program underruns, deck A / B", [&](const Phase& ph) { return pair(ph.underruns[0], ph.underruns[1]); });
     row("late refills (> 2 blocks), deck A / B", [&](const Phase& ph) { return pair(ph.lateRefills[0], ph.lateRefills[1]); });
+    row("longest gap between refills (ms), deck A / B", [&](const Phase& ph) {
+        return fmt("%.0f", ph.longestGapMs[0]) + " / " + fmt("%.0f", ph.longestGapMs[1]);
+    });
+    if (allGraphs) {
+        row("graph updates drawn / dropped", [&](const Phase& ph) { return pair(ph.graphRedraws, ph.graphDropped); });
+        row("deck graph draws, deck A / B", [&](const Phase& ph) { return pair(ph.deckDraws[0], ph.deckDraws[1]); });
+        row("3D graph surface redraws", [&](const Phase& ph) { return std::to_string(ph.graph3DRedraws); });
+        row("frame-rate meter at the end", [&](const Phase& ph) { return std::to_string(ph.frameRate); });
+    }
     row("fewest blocks queued ahead, deck A / B", [&](const Phase& ph) { return pair(ph.fewestAhead[0], ph.fewestAhead[1]); });
     row("late callbacks, Main / Headphones", [&](const Phase& ph) {
         return pair(static_cast<long>(ph.lateCallbacks[0]), static_cast<long>(ph.lateCallbacks[1]));

@@ -149,6 +149,7 @@ void CDaxDeck::InitDeck(std::int32_t deck, platform::HWND mainMixer, CDaxDeckInf
         k->SetAngles(135.0, 134.99);
         k->GetAxis().SetMinMax(0.0, 1.0);
     }
+    m_graphs.SetUp();
     ResetControls();
 }
 
@@ -216,6 +217,7 @@ void CDaxDeck::Connect()
     c.showPlayList.MouseUp.Connect([this](int b, int, int, int) { OnShowToolWindowMouseUp(kPlayListWindow, b); });
     c.phaseVocoder.ValueChanged.Connect([this](bool on) { OnShowPhaseVocoder(on); });
     m_cdSource.Connect();
+    m_graphs.Connect();
 }
 
 void CDaxDeck::ResetControls()
@@ -347,12 +349,10 @@ void CDaxDeck::OnTimer(platform::UINT id)
         platform::InterlockedExchange(g_readerBusyMark[deckIndex], 1);
         return;
     case DeckTimer::kGraphType:
-        OnGraphTypeTimer();
+        m_graphs.OnGraphTypeTimer();
         return;
     case DeckTimer::kPlotBands:
-        KillTimer(DeckTimer::kPlotBands);
-        plotBandCount = m_requestedPlotBands;
-        OnForwardToMain(1);
+        m_graphs.OnPlotBandsTimer();
         return;
     case DeckTimer::kFirstSize:
         KillTimer(DeckTimer::kFirstSize);
@@ -388,7 +388,7 @@ void CDaxDeck::OnTimer(platform::UINT id)
         return;
     switch (id) {
     case DeckTimer::kBeatFind:
-        OnBeatFindTimer();
+        m_graphs.OnBeatFindTimer();
         return;
     case DeckTimer::kSeek:
         StepTrackProgress();
@@ -405,46 +405,6 @@ void CDaxDeck::OnTimer(platform::UINT id)
     default:
         return;
     }
-}
-
-void CDaxDeck::OnBeatFindTimer()
-{
-    // The two level cursors close in on each other by 1000 a tick, within
-    // the level axis 0 .. 280000.
-    CNiGraph& graph = m_controls->graphA;
-    CNiCursor& c1 = graph.Cursor(1);
-    CNiCursor& c2 = graph.Cursor(2);
-    double p1 = c1.Y();
-    double p2 = c2.Y();
-    if (p2 - 1.0 > p1 + 1.0) {
-        p1 += 1000.0;
-        p2 -= 1000.0;
-    }
-    c1.SetY(std::max(p1, 0.0));
-    c2.SetY(std::min(p2, 280000.0));
-}
-
-void CDaxDeck::OnGraphTypeTimer()
-{
-    KillTimer(DeckTimer::kGraphType);
-    if (g_deckMetersOff[deckIndex].load() != 0)
-        return;
-    Controls& c = *m_controls;
-    const bool toScope = c.graphType.Caption() == "Bars";
-    for (platform::Control* scope : std::initializer_list<platform::Control*>{
-             &c.scopeGain, &c.scopeTimeRange, &c.sumScope, &c.scopeBands[0], &c.scopeBands[1], &c.scopeBands[2]})
-        ShowLayoutControl(*scope, toScope);
-    ShowLayoutControl(c.beatLedBand, !toScope);
-    if (toScope) {
-        c.graphType.SetStateTexts("Scope");
-    } else {
-        c.graphType.SetStateTexts("Bars");
-        platform::PostMessage(m_mainMixer, WM_APP_DECK_GRAPH_CURSOR, static_cast<platform::WPARAM>(deckIndex), 1);
-        if (!(c.graphRange.Pointer(1).Value() < c.graphRange.Pointer(2).Value()))
-            c.graphRange.Pointer(1).SetValue(c.graphRange.Pointer(2).Value() - 10.0);
-    }
-    if (IsForeground())
-        OnForwardToMain(1);
 }
 
 void CDaxDeck::OnOpenFilesTimer()

@@ -112,9 +112,14 @@ public:
     void RefreshDeckInfo();
     double GetGraphRangePointer1() const { return m_graphs.GetGraphRangePointer1(); }
     double GetGraphRangePointer2() const { return m_graphs.GetGraphRangePointer2(); }
-    // The deck graphs come with the deck window's full set-up.
-    void ResetGraphs() {}
-    void UpdateGraphs(int) {}
+    void ResetGraphs() { m_graphs.ResetGraphs(); }
+    void UpdateGraphs(int slot) { m_graphs.UpdateGraphs(slot); }
+    void ShowGraphs(bool on) { m_graphs.ShowGraphs(on); }
+    double GraphRangeRatio() const { return m_graphs.GraphRangeRatio(); }
+    float GetMeanRmsLevel(int slot) const { return m_graphs.GetMeanRmsLevel(slot); }
+    // The graphs, meters and beat finding around graphs A and B.
+    CDaxDeckGraphs& Graphs() { return m_graphs; }
+    const CDaxDeckGraphs& Graphs() const { return m_graphs; }
     std::int32_t GetPlotBandCount() const { return plotBandCount; }
 
     CDaxTransportButtons& TransportButtons() { return m_transport; }
@@ -414,8 +419,6 @@ private:
     void FillEffectChooser();
     void OnEffectParameterChanged(int n);
     void OnOpenFilesTimer();
-    void OnGraphTypeTimer();
-    void OnBeatFindTimer();
 
     template <class Bank, class Sample>
     void StoreGraphData(std::int32_t slot, Bank (&banks)[2], Sample* const (&channels)[2]);

@@ -40,6 +40,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -213,6 +214,14 @@ bool CTenvoDlg::OnInitDialog()
     GiveDeckColours();
     StartPacingThreads();
     ApplyStoredSettings();
+    // The decks' stored graph settings; the meters switches, which start the
+    // graphs thread, follow once start-up has returned and every window is up.
+    for (int deck = 0; deck < 2; ++deck)
+        m_decks[deck]->Graphs().ApplyStoredSettings();
+    QTimer::singleShot(0, m_widget.get(), [this] {
+        if (!m_shuttingDown && m_mainMixer)
+            m_mainMixer->ApplyStoredMeterSettings();
+    });
     ShowWindows();
     if (const char* track = TestTrackForDeckA()) {
         platform::InterlockedExchange(g_deckSourceType[0], 1);

@@ -75,6 +75,7 @@ CDaxMainMixer::CDaxMainMixer()
             OnCrossFaderChanged();
     });
     ConnectWindowControls();
+    ConnectMeterControls();
     showConfigure.ValueChanged.Connect([this](bool on) { m_configure.Show(on); });
     // Each handled heartbeat flips the light: it takes one off the count of
     // heartbeats waiting, blinking green while the interface keeps up and
@@ -186,10 +187,14 @@ void CDaxMainMixer::ResetDeckMeters(int deck)
     if (deck != 0 && deck != 1)
         return;
     graphs[deck].ClearData();
+    m_rmsBars[deck].TurnAllOff();
+    m_beatBars[deck].TurnAllOff();
     rmsText[0].SetStateTexts("0.0");
     rmsText[1].SetStateTexts("0.0");
     if (m_decks[deck])
         m_decks[deck]->ResetGraphs();
+    if (m_graph3D)
+        m_graph3D->ClearChannel(deck);
 }
 
 void CDaxMainMixer::FeedNextBlock(int deck)
@@ -233,6 +238,7 @@ void CDaxMainMixer::Refill(int deck)
         return;
     const int p = m_main->GetForwardPlayPosition(deck);
     const double t = Now();
+    NoteRefillTime(deck, t);
     if (m_phones && m_phones->IsVolumeEnabled())
         m_phones->CorrectDeckDrift(deck, p, t, hubDeck->GetPlaybackRate());
     hubDeck->SetPlayPositions(0, m_main->GetReverseWriteCursor(deck));
@@ -477,6 +483,7 @@ const CDaxMainMixer::MessageHandlerRow CDaxMainMixer::kMessageHandlers[] = {
     {WM_APP_NEEDLE_LIFTED, &CDaxMainMixer::OnAppDeckStopped},
     {WM_APP_REVERSE_STOPPED, &CDaxMainMixer::OnAppStopReverseRefill},
     {WM_APP_HEARTBEAT, &CDaxMainMixer::OnAppToggleOverloadLed},
+    {WM_APP_UPDATE_GRAPHS_AND_METERS, &CDaxMainMixer::OnAppUpdateGraphsAndMeters},
     {WM_APP_DECK_INFO_TICK, &CDaxMainMixer::OnAppRefreshDeckInfo},
     {WM_APP_EQ_LATENCY_SHOWN, &CDaxMainMixer::OnAppDeckActivated},
     {platform::WM_SYSCOMMAND, &CDaxMainMixer::OnSysCommand},
@@ -626,9 +633,15 @@ platform::LRESULT CDaxMainMixer::OnAppDeckEffectParameter(platform::WPARAM wPara
     return 0;
 }
 
-platform::LRESULT CDaxMainMixer::OnAppDeckGraphRange(platform::WPARAM, platform::LPARAM)
+platform::LRESULT CDaxMainMixer::OnAppDeckGraphRange(platform::WPARAM wParam, platform::LPARAM lParam)
 {
-    // The 3D graph takes the range cursors once it exists.
+    CDaxHubDeck* hubDeck = DeckOf(wParam);
+    if (!hubDeck || !m_graph3D)
+        return 0;
+    if (lParam == 1)
+        m_graph3D->SetAxisValueB(DeckIndex(wParam), hubDeck->GetGraphRangePointer1());
+    else if (lParam == 2)
+        m_graph3D->SetAxisValueA(DeckIndex(wParam), hubDeck->GetGraphRangePointer2());
     return 0;
 }
 

@@ -15,6 +15,8 @@
 #include "mixers/deck_graph_pair.h"
 #include "mixers/deck_link.h"
 #include "mixers/engine_output.h"
+#include "mixers/frame_rate_meter.h"
+#include "mixers/mixer_meters.h"
 #include "platform/controls/ni_controls.h"
 #include "platform/window/system_menu.h"
 #include "platform/window/window.h"
@@ -158,6 +160,29 @@ public:
     bool Is3DGraphShown() const { return m_3dGraphShown; }
     Controls& GetControls() { return *this; }
 
+    // Meters and graphs (main_mixer_graphs.cpp).
+    void SetDeckMetersEnabled(int deck, bool on, bool save);
+    // The meters switches, the beat lights and the main graphs as stored.
+    void ApplyStoredMeterSettings();
+    void SetMetersButton(int deck, bool on);
+    void SetDeckColorLeds(bool on);
+    void SetBeatMeterLeds(bool on);
+    void SetGraphEnabled(bool on);
+    bool AreBothDeckMetersOn() const;
+    // The redraw rate the frame-rate meter last gave, redraws made and
+    // updates dropped (overloaded, or a deck's buffers low).
+    std::int32_t FrameRate() const { return m_frameRateValue; }
+    long GraphRedraws() const { return m_graphRedraws; }
+    long GraphUpdatesDropped() const { return m_graphUpdatesDropped; }
+    // A refill later than this after the one before defers the graph
+    // updates for the given time, so that the refills catch up first.
+    static constexpr double kLateRefillSeconds = 2.0 * kBlockFrames / 44100.0;
+    static constexpr double kGraphsDeferSeconds = 0.25;
+    // The 3D graph's surface is redrawn at most once in this many seconds;
+    // its history takes every update.
+    void Set3DRedrawInterval(double seconds) { m_3dRedrawInterval = seconds; }
+    long Graph3DRedraws() const { return m_3dRedraws; }
+    CDaxFrameRateMeter& FrameRateMeter() { return m_frameRate; }
 
 private:
     // Both outputs, main first; the headphones one only when the headphones
@@ -232,6 +257,17 @@ private:
     platform::LRESULT OnAppRefreshDeckInfo(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnAppDeckActivated(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnSysCommand(platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnAppUpdateGraphsAndMeters(platform::WPARAM wParam, platform::LPARAM lParam);
+    void UpdateRmsText(int deck, int block);
+    void UpdateRmsMeter(int deck, int block);
+    void UpdateBeatLed(int deck);
+    void PlotMainGraphs(int deck);
+    void PlotPhonesGraph(int deck);
+    void Feed3DGraph(int deck, bool redraw);
+    void CopyScope(int deck);
+    void ConnectMeterControls();
+    // A refill that comes late holds back the graphs for a while.
+    void NoteRefillTime(int deck, double now);
 
     // The window's own controls (main_mixer_window.cpp) and its layout and
     // window places (main_mixer_layout.cpp).
@@ -277,6 +313,24 @@ private:
     CDaxLedMeter m_rmsBars[2];
     CDaxLedMeter m_beatBars[2];
     CDaxCpuUsage m_cpu;
+    CDaxFrameRateMeter m_frameRate;
+    CDaxRmsText m_rmsText;
+    std::int32_t m_frameRateValue = 0;
+    std::int32_t m_lastGraphBlock[2] = {-1, -1};
+    std::uint8_t m_deckLightsOn = 1;
+    std::uint8_t m_beatLightsOn = 1;
+    std::uint8_t m_mainGraphsOn = 1;
+    long m_graphRedraws = 0;
+    long m_graphUpdatesDropped = 0;
+    double m_lastRefillTime[2] = {-1.0, -1.0};
+    double m_graphsResumeAt = -1.0;
+    double m_3dRedrawInterval = 0.25;
+    double m_last3DRedraw = -1e9;
+    long m_3dRedraws = 0;
+    // Scratch copies of a deck's scope for the graph pairs, sized once.
+    std::vector<std::vector<double>> m_scopeCopy = std::vector<std::vector<double>>(3);
+    std::vector<std::vector<std::int32_t>> m_scopeCopyInt = std::vector<std::vector<std::int32_t>>(3);
+    std::vector<double> m_plotRow;
     std::uint8_t m_layoutBusy = 0;
     std::uint8_t m_initialised = 0;
     int m_graphsGroup = -1;

@@ -75,8 +75,12 @@ void GraphView::Sync(bool data)
         case GraphPlot::Style::Steps: curve->setStyle(QwtPlotCurve::Steps); break;
         case GraphPlot::Style::Points: curve->setStyle(QwtPlotCurve::Dots); break;
         }
-        if (plot.GetStyle() == GraphPlot::Style::Bars)
-            curve->setPen(QPen(colour, std::max(plot.LineWidth(), 4)));
+        if (plot.GetStyle() == GraphPlot::Style::Bars) {
+            // Bars take most of their share of the width, as a spectrum shows.
+            const double span = m->XAxis().GetMaximum() - m->XAxis().GetMinimum();
+            const int share = span > 0.0 ? static_cast<int>(0.7 * canvas()->width() / (span + 1.0)) : 0;
+            curve->setPen(QPen(colour, std::max({plot.LineWidth(), 4, share}), Qt::SolidLine, Qt::FlatCap));
+        }
         curve->setBrush(plot.Filled() ? QBrush(colour) : QBrush());
         curve->setBaseline(m->YAxis().GetMinimum());
         if (data) {
