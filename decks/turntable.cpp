@@ -14,6 +14,7 @@ void CDaxTurntable::Reset()
     m_period = 3.2;
     m_knob = nullptr;
     m_heldStill = 0;
+    m_movedSinceStillLook = 0;
     m_feedEnabled = 1;
     m_scratchSum = 0.0;
     m_deck = 0;
@@ -55,6 +56,7 @@ void CDaxTurntable::BeginTouch()
     m_phaseAtTouch = m_phase;
     m_touched = 1;
     m_heldStill = 0;
+    m_movedSinceStillLook = 0;
     if (m_mode == 0) {
         m_scratchSum = 0.0;
     } else if (m_mode == 1) {
@@ -81,6 +83,16 @@ void CDaxTurntable::Track()
     const auto deck = static_cast<platform::WPARAM>(m_deck);
     if (m == 0.0) {
         m_lastKnobValue = k;
+        // Every knob value change tracks its movement at once, so the deck's
+        // periodic look usually finds the knob where the last change left it,
+        // also while the hand keeps dragging: only a look after a whole
+        // period without a movement means the platter is held still.
+        // Stopping at every look cut a steady drag every 300 ms, and the
+        // reverse stream restarted at the touch point each time.
+        if (m_movedSinceStillLook) {
+            m_movedSinceStillLook = 0;
+            return;
+        }
         if (!m_heldStill) {
             m_heldStill = 1;
             platform::SendMessage(m_target, playMessage, deck, 0);
@@ -92,6 +104,7 @@ void CDaxTurntable::Track()
         m_heldStill = 0;
         platform::SendMessage(m_target, playMessage, deck, 1);
     }
+    m_movedSinceStillLook = 1;
     m_scratchSum += m;
     m_lastKnobValue = k;
     if (m < 0.0)

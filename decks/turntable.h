@@ -64,6 +64,8 @@ private:
     double m_period = 3.2;
     CNiKnob* m_knob = nullptr;
     std::uint8_t m_heldStill = 0;
+    // A movement was tracked since the last look that found the knob unmoved.
+    std::uint8_t m_movedSinceStillLook = 0;
     std::uint8_t m_feedEnabled = 1;
     double m_scratchSum = 0.0;
     std::int32_t m_deck = 0;

@@ -268,6 +268,37 @@ TEST_F(PlatterTest, DropWithShiftLoopsFromTheClickToThePhase)
     EXPECT_EQ(mixer.Only({WM_APP_DECK_PLAY}).back().l, 1);
 }
 
+// A steady drag: every knob change is tracked at once, and the deck's 300 ms
+// look in between finds the knob where the last change left it. That is no
+// hold; only a look after a whole period without a change stops the sound.
+TEST_F(PlatterTest, ALookBetweenTheMovesOfASteadyDragKeepsTheSound)
+{
+    platter.SetReverse(true);
+    platter.BeginTouch();
+    knob3D.SetValue(0.5);
+    platter.Track();  // the touch itself: the hand stops the platter
+    ASSERT_EQ(mixer.Only({WM_APP_DECK_REVERSE_PLAY}).size(), 1u);
+    mixer.log.clear();
+    double value = 0.5;
+    for (int tick = 0; tick < 5; ++tick) {
+        for (int move = 0; move < 3; ++move) {
+            value -= 0.01;
+            knob3D.SetValue(value);
+            platter.Track();  // the value change
+        }
+        platter.Track();  // the deck's look
+    }
+    const auto sent = mixer.Only({WM_APP_DECK_REVERSE_PLAY});
+    ASSERT_EQ(sent.size(), 1u) << "the drag was cut";
+    EXPECT_EQ(sent[0].l, 1);  // the first movement after the touch
+    // Held still for a whole period: the next look stops the sound, once.
+    mixer.log.clear();
+    platter.Track();
+    platter.Track();
+    ASSERT_EQ(mixer.Only({WM_APP_DECK_REVERSE_PLAY}).size(), 1u);
+    EXPECT_EQ(mixer.Only({WM_APP_DECK_REVERSE_PLAY}).at(0).l, 0);
+}
+
 TEST_F(PlatterTest, TrackingWrapsStandsStillOnceAndFeedsAgainBelowTheLatency)
 {
     platter.BeginTouch();
@@ -294,8 +325,10 @@ TEST_F(PlatterTest, TrackingWrapsStandsStillOnceAndFeedsAgainBelowTheLatency)
     platter.SetPositions(0, 9 * 4704);
     EXPECT_TRUE(platter.IsFeedEnabled());
     EXPECT_EQ(knob3D.Pointer(2).GetColor(), CNiColor(10, 100, 10));
-    // The reverse flag switches which stream a standstill stops.
+    // The reverse flag switches which stream a standstill stops (the first
+    // look after the move above is still inside the movement).
     platter.SetReverse(true);
+    platter.Track();
     platter.Track();
     EXPECT_EQ(mixer.Only({WM_APP_DECK_REVERSE_PLAY}).at(0).l, 0);
 }

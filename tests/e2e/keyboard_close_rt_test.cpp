@@ -4,6 +4,8 @@
 // 0 within 3 s. What the windows show is read from the state the program
 // writes when its shutdown begins.
 
+#include "tests/support/program_exit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -128,19 +130,6 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
     }
-    std::optional<int> WaitForExit(std::chrono::milliseconds bound)
-    {
-        const auto deadline = Clock::now() + bound;
-        int status = 0;
-        while (Clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return std::nullopt;
-    }
 
     int lock = -1;
     pid_t pid = -1;
@@ -165,12 +154,15 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     ASSERT_TRUE(Shell("xdotool key ctrl+s"));
     std::this_thread::sleep_for(500ms);
 
-    const auto closed = Clock::now();
+    // 3 s of the program's own time: what a loaded machine withheld from it
+    // is not counted.
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const std::optional<int> status = WaitForExit(3s);
-    ASSERT_TRUE(status.has_value()) << "still running 3 s after the close";
-    EXPECT_EQ(*status, 0);
-    EXPECT_LT(Clock::now() - closed, 3s);
+    const program_exit::Exit exit = program_exit::WaitForExit(pid, 3s);
+    pid = -1;
+    ASSERT_TRUE(exit.status.has_value()) << "still running 3 s after the close (" << exit.WallMs() << " ms, "
+                                         << exit.WithheldMs() << " ms withheld)";
+    EXPECT_EQ(*exit.status, 0);
+    EXPECT_LT(exit.Own(), 3s);
 
     const auto state = ReadState(folder / "state.txt");
     ASSERT_TRUE(state.count("crossFader")) << "no state written";

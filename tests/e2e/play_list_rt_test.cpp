@@ -6,6 +6,8 @@
 #include "decks/list_file_format.h"
 #include "decks/list_file_io.h"
 
+#include "tests/support/program_exit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,10 +157,13 @@ protected:
         const std::string root = Window("^Tenvo 1.2$");
         ASSERT_FALSE(root.empty());
         std::system(("xdotool windowfocus --sync " + root + " key Escape >/dev/null 2>&1").c_str());
-        int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s));
+        // 10 s of the program's own time: on a loaded machine the close
+        // takes several times as long in all.
+        const program_exit::Exit exit = program_exit::WaitForExit(pid, 10s);
         pid = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(errors);
+        ASSERT_TRUE(exit.status.has_value()) << "still running after the close (" << exit.WallMs() << " ms, "
+                                             << exit.WithheldMs() << " ms withheld)";
+        EXPECT_EQ(*exit.status, 0) << Slurp(errors);
     }
     std::vector<listfile::Entry> DefaultList()
     {

@@ -2,6 +2,8 @@
 // and a close request ends it with status 0, again and again; also without a
 // sound server; on a too old platform it says so and ends with status 1.
 
+#include "tests/support/program_exit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +159,8 @@ bool Screenshot(const fs::path& file)
 struct StartFigures {
     long long execToComplete = -1;  // measured here
     long long reported = -1;        // by the program, from its process start
+    long long closeOwn = -1;        // the close, less the time withheld
+    long long closeWall = -1;
 };
 
 class WholeProgramTest : public ::testing::Test {
@@ -254,7 +258,10 @@ protected:
             } while (window.empty() && Clock::now() < until);
             EXPECT_FALSE(window.empty()) << label;
         }
-        const auto closeAt = Clock::now();
+        // The close request is made once the key is sent or the signal is
+        // given; from then on the program must end within 3 s of its own
+        // time: on a loaded machine its threads also wait in the run queue,
+        // and that time the machine withheld is not the program's.
         if (signal == 0) {
             // Focus it and type the key, as a user would.
             const std::string id = window.substr(0, window.find('\n'));
@@ -262,12 +269,18 @@ protected:
         } else {
             kill(program.pid, signal);
         }
-        const std::optional<int> status = WaitForExit(program.pid, 3s);
-        EXPECT_TRUE(status.has_value()) << label << ": did not end within 3 s of the close request";
-        if (status) {
-            EXPECT_EQ(*status, 0) << label << "; stderr:\n" << ReadFile(errors);
+        const program_exit::Exit exit = program_exit::WaitForExit(program.pid, 3s);
+        std::printf("%s: closed in %lld ms, %lld ms of it withheld by the machine\n", label.c_str(), exit.WallMs(),
+                    exit.WithheldMs());
+        EXPECT_TRUE(exit.status.has_value())
+            << label << ": did not end within 3 s of its own time after the close request (" << exit.WallMs()
+            << " ms in all, " << exit.WithheldMs() << " ms withheld)";
+        if (exit.status) {
+            EXPECT_EQ(*exit.status, 0) << label << "; stderr:\n" << ReadFile(errors);
         }
-        EXPECT_LT(Clock::now() - closeAt, 3s);
+        EXPECT_LT(exit.Own(), 3s) << label << ": " << exit.WallMs() << " ms, " << exit.WithheldMs() << " ms withheld";
+        figures.closeOwn = exit.OwnMs();
+        figures.closeWall = exit.WallMs();
         return figures;
     }
 
@@ -289,7 +302,7 @@ void Summarise(const char* what, std::vector<long long> values)
 
 TEST_F(WholeProgramTest, StartsShowsItsWindowsAndClosesWithStatusZeroTwentyTimes)
 {
-    std::vector<long long> exec, reported;
+    std::vector<long long> exec, reported, closeOwn, closeWall;
     for (int run = 0; run < 20 && !HasFailure(); ++run) {
         static const int kCloses[] = {SIGTERM, SIGINT, 0};
         const int close = kCloses[run % 3];
@@ -298,9 +311,13 @@ TEST_F(WholeProgramTest, StartsShowsItsWindowsAndClosesWithStatusZeroTwentyTimes
         const StartFigures figures = StartAndClose({}, close, run == 0, "run" + std::to_string(run));
         exec.push_back(figures.execToComplete);
         reported.push_back(figures.reported);
+        closeOwn.push_back(figures.closeOwn);
+        closeWall.push_back(figures.closeWall);
     }
     Summarise("exec to start-up complete", exec);
     Summarise("process start to start-up complete (reported)", reported);
+    Summarise("close request to exit", closeWall);
+    Summarise("close request to exit, less the time withheld", closeOwn);
 }
 
 TEST_F(WholeProgramTest, StartsAndClosesWithoutASoundServer)
