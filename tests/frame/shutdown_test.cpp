@@ -178,7 +178,16 @@ TEST_F(ShutdownTest, TheMainMixersCloseBoxEndsTheLoopWithStatusZero)
     CTenvoDlg dialog;
     // The close box sends WM_APP_SHUTDOWN from the main mixer's own handler:
     // the shutdown destroys that window beneath it.
-    QTimer::singleShot(50, [&] { dialog.MainMixer()->View()->close(); });
+    // Once start-up is done and the main mixer is on the screen (a timer
+    // may otherwise fire inside start-up's own pumps, before the window is).
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (g_startupComplete.load() == 1 && dialog.MainMixer() && dialog.MainMixer()->View()) {
+            closer.stop();
+            dialog.MainMixer()->View()->close();
+        }
+    });
+    closer.start(20);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] { dialog.Widget()->close(); });
