@@ -547,8 +547,21 @@ void CTenvoDlg::GenerateHelpPages(int value)
     // In the pages' order: deck, equalizer, play list, main mixer,
     // headphones mixer, 3D graph, configuration window.
     std::vector<HelpWindowSource> windows(7);
-    windows[0].saveScreenshot = grab(m_deckViews[0].get());
+    if (m_decks[0]) {
+        windows[0].layout = HelpLayoutOf(m_decks[0]->Layout());
+        windows[0].saveScreenshot = grab(m_deckViews[0].get());
+    }
+    if (m_equalizers[0]) {
+        windows[1].layout = HelpLayoutOf(m_equalizers[0]->Layout());
+        windows[1].saveScreenshot = grab(m_equalizers[0]->View());
+    }
+    if (m_playLists[0]) {
+        windows[2].layout = HelpLayoutOf(m_playLists[0]->Layout());
+        windows[2].saveScreenshot = grab(m_playLists[0]->View());
+    }
     if (m_mainMixer) {
+        windows[6].layout = HelpLayoutOf(m_mainMixer->Configure().Layout());
+        windows[6].saveScreenshot = grab(m_mainMixer->Configure().View());
         windows[3].layout = HelpLayoutOf(m_mainMixer->Layout());
         windows[3].saveScreenshot = grab(m_mainMixer->View());
     }

@@ -201,11 +201,13 @@ TEST_F(StartupExtrasTest, HelpPagesGoIntoTheChosenFolderWithTheWindowsPictures)
                              "equalizer.htm", "play_list.htm", "main_mixer.htm", "phones_mixer.htm", "3d_graph.htm",
                              "configuration_window.htm"})
         EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/" + page))) << page;
-    for (const char* image : {"deck.png", "main_mixer.png", "phones_mixer.png", "3d_graph.png"})
+    for (const char* image : {"deck.png", "equalizer.png", "play_list.png", "main_mixer.png", "phones_mixer.png",
+                              "3d_graph.png", "configuration_window.png"})
         EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/images/" + image))) << image;
-    // The mixers' pages map their live layouts: areas over the picture, each
+    // The window pages map their live layouts: areas over the picture, each
     // linked to an anchor on its page.
-    for (const char* page : {"main_mixer.htm", "phones_mixer.htm"}) {
+    for (const char* page : {"deck.htm", "equalizer.htm", "play_list.htm", "main_mixer.htm", "phones_mixer.htm",
+                             "configuration_window.htm"}) {
         QFile file(QString::fromStdString(folder + "/" + page));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
         const std::string text = file.readAll().toStdString();
