@@ -75,6 +75,19 @@ void CTenvoDlg::ApplyStoredSettings()
             m_equalizers[d]->SetOnButton(on);
     };
     t.setBeatLedBand = [deck](int d, double band) { deck(d).GetControls().beatLedBand.SetValue(band); };
+    t.setDeckMode = [deck](int d, int mode) { deck(d).SetDeckMode(mode); };
+    t.setBeatFindMode = [deck](int d, const std::string& mode) { deck(d).Graphs().SetBeatFindMode(mode); };
+    t.setPlotVisible = [deck](int d, bool on) { deck(d).Graphs().SetPlotVisible(on, false); };
+    t.setGraphChannelCount = [deck](int d, int n) { deck(d).Graphs().SetGraphChannelCount(n); };
+    t.setGraphRangeEnabled = [deck](int d, bool on) { deck(d).Graphs().SetGraphRangeEnabled(on, false); };
+    t.setDeckGraphType = [deck](int d, const std::string& type) { deck(d).Graphs().SetGraphType(type); };
+    t.setPeakPowerMeterEnabled = [deck](int d, bool on) { deck(d).Graphs().SetPeakPowerMeterEnabled(on, false); };
+    t.setPlotBandCount = [deck](int d, int n) { deck(d).Graphs().SetPlotBandCount(n); };
+    t.setEqFilterType = [this](int d, const std::string& name) {
+        if (m_equalizers[d])
+            m_equalizers[d]->SetFilterType(name);
+    };
+    t.setBeatMeterLeds = [&mixer](bool on) { mixer.SetBeatMeterLeds(on); };
     t.setMetersButton = [&mixer](int d, bool on) { mixer.metersButton[d].SetValue(on); };
     t.setMainGraphEnabled = [&mixer](bool on) { mixer.GraphPair().SetEnabled(on); };
     t.setMainNumGraphs = [&mixer](int n) { mixer.SetNumGraphs(n); };

@@ -214,10 +214,8 @@ bool CTenvoDlg::OnInitDialog()
     GiveDeckColours();
     StartPacingThreads();
     ApplyStoredSettings();
-    // The decks' stored graph settings; the meters switches, which start the
-    // graphs thread, follow once start-up has returned and every window is up.
-    for (int deck = 0; deck < 2; ++deck)
-        m_decks[deck]->Graphs().ApplyStoredSettings();
+    // The meters switches, which start the graphs thread, once more when
+    // start-up has returned and every window is up.
     QTimer::singleShot(0, m_widget.get(), [this] {
         if (!m_shuttingDown && m_mainMixer)
             m_mainMixer->ApplyStoredMeterSettings();
