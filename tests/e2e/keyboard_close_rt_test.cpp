@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -131,6 +133,67 @@ protected:
         }
     }
 
+    // The program's threads now.
+    static std::set<std::string> Threads(pid_t of)
+    {
+        std::set<std::string> ids;
+        for (const auto& [id, sample] : program_exit::SampleThreads(of))
+            ids.insert(id);
+        return ids;
+    }
+    bool NewThread(const std::set<std::string>& before) const
+    {
+        for (const std::string& id : Threads(pid))
+            if (!before.count(id))
+                return true;
+        return false;
+    }
+
+    // Waits until `own` of the program's own time has passed: wall time less
+    // what the machine withheld from it, that is the spans any of its
+    // threads or the X server's (which its key events come through) waited
+    // in the run queue; `wallCap` in all at most.
+    void HoldFor(std::chrono::milliseconds own, std::chrono::milliseconds wallCap = std::chrono::minutes(1)) const
+    {
+        using Ns = std::chrono::nanoseconds;
+        const char* display = std::getenv("DISPLAY");
+        static const pid_t xServer = display != nullptr ? program_exit::XServerPid(display) : -1;
+        const auto sample = [&] {
+            auto threads = program_exit::SampleThreads(pid);
+            if (xServer > 0)
+                for (const auto& [thread, t] : program_exit::SampleThreads(xServer))
+                    threads["x" + thread] = t;
+            return threads;
+        };
+        const Clock::time_point start = Clock::now();
+        auto before = sample();
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> held;
+        for (;;) {
+            std::this_thread::sleep_for(5ms);
+            const Clock::time_point now = Clock::now();
+            const auto threads = sample();
+            for (const auto& [thread, t] : threads) {
+                const auto then = before.find(thread);
+                const long long w = t.waited - (then != before.end() ? then->second.waited : 0);
+                if (then != before.end() && w > 0)
+                    held.emplace_back(std::max(start, now - Ns(w)), now);
+            }
+            for (const auto& [thread, t] : threads)
+                before[thread] = t;
+            std::sort(held.begin(), held.end());
+            Clock::duration withheld{};
+            Clock::time_point end = start;
+            for (const auto& [from, to] : held) {
+                const Clock::time_point a = std::max(from, end);
+                if (to > a)
+                    withheld += to - a;
+                end = std::max(end, to);
+            }
+            if (now - start - withheld >= own || now - start >= wallCap)
+                return;
+        }
+    }
+
     int lock = -1;
     pid_t pid = -1;
     fs::path folder;
@@ -144,15 +207,33 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     const std::string window = Output("xdotool search --name '^Main Mixer$' | head -n1");
     ASSERT_FALSE(window.empty()) << "no main mixer window";
     ASSERT_TRUE(Shell("xdotool windowfocus --sync " + window));
-    std::this_thread::sleep_for(300ms);
 
-    // N held for 0.6 s: about 20 passes of the 30 ms poll, 0.02 each.
+    // Key events reach the program late on a loaded machine, and a held key
+    // steps only when the poll thread and the interface thread get to run:
+    // the holds below last for the program's own time, not the wall clock's.
+    // Its focus first: the keyboard reads nothing until the activation is
+    // handled.
+    HoldFor(300ms);
+
+    // N held for 0.6 s of the program's own time: about 20 passes of the
+    // 30 ms poll, 0.02 each. At most 2 s in all, 67 passes, so it stops well
+    // short of the end.
     ASSERT_TRUE(Shell("xdotool keydown n"));
-    std::this_thread::sleep_for(600ms);
+    HoldFor(600ms, 2s);
     ASSERT_TRUE(Shell("xdotool keyup n"));
-    // Ctrl+S: deck A's platter starts and its reader runs.
-    ASSERT_TRUE(Shell("xdotool key ctrl+s"));
-    std::this_thread::sleep_for(500ms);
+
+    // Ctrl+S: deck A's platter starts and its reader runs. The modifier is
+    // read when the handler runs, so Control stays down until the reader's
+    // thread shows (or a generous time-out).
+    const std::set<std::string> before = Threads(pid);
+    ASSERT_TRUE(Shell("xdotool keydown ctrl"));
+    ASSERT_TRUE(Shell("xdotool key s"));
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline && !NewThread(before))
+        std::this_thread::sleep_for(10ms);
+    HoldFor(200ms);
+    ASSERT_TRUE(Shell("xdotool keyup ctrl"));
+    HoldFor(500ms);
 
     // 3 s of the program's own time: what a loaded machine withheld from it
     // is not counted.
