@@ -75,7 +75,12 @@ void CTenvoDlg::ApplyStoredSettings()
             m_equalizers[d]->SetOnButton(on);
     };
     t.setBeatLedBand = [deck](int d, double band) { deck(d).GetControls().beatLedBand.SetValue(band); };
-    t.setDeckMode = [deck](int d, int mode) { deck(d).SetDeckMode(mode); };
+    // A deck already in the stored mode is left alone: switching to file
+    // mode reads the default list again.
+    t.setDeckMode = [deck](int d, int mode) {
+        if (g_deckSourceType[d].load() != mode)
+            deck(d).SetDeckMode(mode);
+    };
     t.setBeatFindMode = [deck](int d, const std::string& mode) { deck(d).Graphs().SetBeatFindMode(mode); };
     t.setPlotVisible = [deck](int d, bool on) { deck(d).Graphs().SetPlotVisible(on, false); };
     t.setGraphChannelCount = [deck](int d, int n) { deck(d).Graphs().SetGraphChannelCount(n); };
