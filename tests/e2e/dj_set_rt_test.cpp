@@ -224,8 +224,10 @@ protected:
         std::string dialog;
         ASSERT_TRUE(WaitFor(
             [&] {
+                // The file dialog, not a tool tip that shows over the
+                // button meanwhile.
                 for (const std::string& w : Windows())
-                    if (!before.count(w))
+                    if (!before.count(w) && X("getwindowname " + w).rfind("Open", 0) == 0)
                         dialog = w;
                 return !dialog.empty();
             },
