@@ -224,8 +224,10 @@ protected:
         std::string dialog;
         ASSERT_TRUE(WaitFor(
             [&] {
+                // The file dialog, not a tool tip that shows over the
+                // button meanwhile.
                 for (const std::string& w : Windows())
-                    if (!before.count(w))
+                    if (!before.count(w) && X("getwindowname " + w).rfind("Open", 0) == 0)
                         dialog = w;
                 return !dialog.empty();
             },
@@ -302,6 +304,24 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     const std::string listA = Window("^Deck A Play List"), listB = Window("^Deck B Play List");
     ASSERT_FALSE(listA.empty());
     ASSERT_FALSE(listB.empty());
+    // "Headphones" as the headphones device: the main mixer's "Options"
+    // button, the configuration window's second chooser (its cell x
+    // 0..0.44, y 0.42..0.56), which opens its list for the name to be typed
+    // and taken. A device change stops the platters, so this comes before
+    // the tracks are loaded.
+    const std::string mixer = Window("^Main Mixer$");
+    ClickAt(mixer, 0.95, (71.0 * 6 + 29) / 600);
+    ASSERT_TRUE(WaitFor([&] { return !Window("^Tenvo Configuration$").empty(); }, 5s));
+    const std::string configure = Window("^Tenvo Configuration$");
+    std::this_thread::sleep_for(300ms);
+    ClickAt(configure, 0.22, 0.49);
+    std::this_thread::sleep_for(500ms);
+    X("type --delay 20 Headphones");
+    X("key Return");
+    std::this_thread::sleep_for(700ms);
+    ClickAt(mixer, 0.95, (71.0 * 6 + 29) / 600);
+    std::this_thread::sleep_for(300ms);
+
     AddFile(listA, toneA);
     AddFile(listA, toneA2);
     AddFile(listB, toneB);
@@ -309,18 +329,6 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     ClickAt(listA, 0.5, 0.22, 2);
     ClickAt(listB, 0.5, 0.22, 2);
 
-    // "Headphones" as the headphones device: the main mixer's "Options"
-    // button, the configuration window's second chooser.
-    const std::string mixer = Window("^Main Mixer$");
-    ClickAt(mixer, 0.95, (71.0 * 6 + 29) / 600);
-    ASSERT_TRUE(WaitFor([&] { return !Window("^Tenvo Configuration$").empty(); }, 5s));
-    const std::string configure = Window("^Tenvo Configuration$");
-    X("mousemove --window " + configure + " 100 50 click 1");
-    std::this_thread::sleep_for(500ms);
-    X("type --delay 20 Headphones");
-    X("key Return");
-    std::this_thread::sleep_for(500ms);
-    ClickAt(mixer, 0.95, (71.0 * 6 + 29) / 600);
     // The main volume up: a click at the top of its slide.
     ClickAt(mixer, 0.15, 0.21 + 0.003);
 
