@@ -232,10 +232,16 @@ protected:
         if (checkWindows && HaveTool("xdotool")) {
             // The root dialog (parked out of sight, yet mapped) and the
             // program's main windows are on the display.
+            // The X server maps them a moment after the program shows them.
             for (const char* title : {"Tenvo 1.2", "Main Mixer", "Headphones Mixer", "Deck A", "Deck B"}) {
-                const std::string windows =
-                    RunCommand("xdotool search --onlyvisible --pid " + std::to_string(program.pid) +
-                               " --name '^" + title + "$' 2>/dev/null");
+                std::string windows;
+                const auto mapDeadline = Clock::now() + 5s;
+                do {
+                    windows = RunCommand("xdotool search --onlyvisible --pid " + std::to_string(program.pid) +
+                                         " --name '^" + title + "$' 2>/dev/null");
+                    if (windows.empty())
+                        std::this_thread::sleep_for(50ms);
+                } while (windows.empty() && Clock::now() < mapDeadline);
                 EXPECT_FALSE(windows.empty()) << "no window \"" << title << "\" on the display";
             }
         }
