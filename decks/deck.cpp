@@ -554,7 +554,9 @@ void CDaxDeck::OnCancel()
 
 bool CDaxDeck::PreTranslateKey(bool down, std::uint32_t virtualKey, std::uint32_t keyData)
 {
-    return platform::PostMessage(g_hRootDlg, down ? WM_APP_KEY_DOWN : WM_APP_KEY_UP, virtualKey, keyData) ||
+    // With the keyboard as this key left it, for the handler's modifiers.
+    return platform::KeyboardState::Instance().PostKeyMessage(g_hRootDlg, down ? WM_APP_KEY_DOWN : WM_APP_KEY_UP,
+                                                              virtualKey, keyData) ||
            true;
 }
 

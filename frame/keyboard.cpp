@@ -45,8 +45,9 @@ platform::HRESULT CDaxKeyboard::Open(platform::HWND window)
 namespace {
 bool AnyDown(const platform::KeyboardState* device, int left, int right)
 {
+    // In a forwarded key's handler, the modifiers that came with the key.
     std::array<std::uint8_t, 256> state{};
-    if (!device || !device->ReadState(state))
+    if (!device || !device->ReadMessageState(state))
         return false;
     return state[static_cast<std::size_t>(left)] != 0 || state[static_cast<std::size_t>(right)] != 0;
 }

@@ -20,7 +20,10 @@ public:
     // keyboard poll thread.
     const char* GetHeldKeys(int& count);
     // Left or right Control / Shift held; false without a device or while the
-    // bound window is not active. Read when a key handler runs.
+    // bound window is not active. Asked when a key handler runs: in the
+    // handler of a forwarded press or release they answer for the moment
+    // that key arrived (a Ctrl let go while the key waited still counts),
+    // elsewhere (a held key's step) for now.
     bool IsCtrlDown() const;
     bool IsShiftDown() const;
 

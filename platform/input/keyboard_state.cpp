@@ -294,8 +294,10 @@ bool KeyboardState::Forward(QWidget* widget, const QKeyEvent& event, bool down)
     if (vk == 0 || !m_keyTarget)
         return true;
     m_forwardedDown[static_cast<std::size_t>(vk)] = down;
-    PostMessage(m_keyTarget, down ? m_downMessage : m_upMessage, static_cast<WPARAM>(vk),
-                KeyDataFor(code, down));
+    // The table already holds this event: its handler sees the modifiers as
+    // they were with the key, not as they are when it gets to run.
+    PostKeyMessage(m_keyTarget, down ? m_downMessage : m_upMessage, static_cast<WPARAM>(vk),
+                   KeyDataFor(code, down));
     return true;
 }
 
@@ -306,7 +308,7 @@ void KeyboardState::ReleaseForwardedKeys()
             continue;
         m_forwardedDown[vk] = false;
         if (m_keyTarget)
-            PostMessage(m_keyTarget, m_upMessage, static_cast<WPARAM>(vk), KeyDataFor(0, false));
+            PostKeyMessage(m_keyTarget, m_upMessage, static_cast<WPARAM>(vk), KeyDataFor(0, false));
     }
 }
 
@@ -378,6 +380,24 @@ bool KeyboardState::ReadState(std::array<std::uint8_t, 256>& state) const
     for (std::size_t i = 0; i < state.size(); ++i)
         state[i] = m_keys[i].load(std::memory_order_relaxed);
     return true;
+}
+
+bool KeyboardState::ReadMessageState(std::array<std::uint8_t, 256>& state) const
+{
+    const MessageKeyState* recorded = CurrentMessageKeyState();
+    if (!recorded)
+        return ReadState(state);
+    if (!m_attached.load() || !recorded->readable)
+        return false;
+    state = recorded->keys;
+    return true;
+}
+
+bool KeyboardState::PostKeyMessage(HWND target, UINT msg, WPARAM virtualKey, LPARAM keyData) const
+{
+    MessageKeyState keys;
+    keys.readable = ReadState(keys.keys);
+    return PostMessage(target, msg, virtualKey, keyData, keys);
 }
 
 int KeyboardState::KeyCodeForEvdev(unsigned evdevCode)

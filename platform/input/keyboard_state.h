@@ -16,6 +16,11 @@
 // An auto-repeat burst forwards one press and one release, and losing the
 // focus forwards the release of every key still down.
 //
+// Two readings, as Win32 has GetAsyncKeyState and GetKeyState: ReadState is
+// the state now; ReadMessageState, while the handler of a forwarded key runs,
+// the state as that key's event left it. A busy interface thread handles a
+// forwarded key late, when a quick Ctrl+S may already have let go of Ctrl.
+//
 // Events arrive on the user-interface thread; ReadState may be called from
 // any thread (the keyboard poll thread reads it).
 
@@ -91,9 +96,17 @@ public:
     // Called when a window that binds on activation becomes active.
     void SetActivationHandler(std::function<void(HWND)> handler);
 
-    // Copies the table; false (nothing copied) while the bound window is not
-    // active. Any thread.
+    // Copies the table as it is now; false (nothing copied) while the bound
+    // window is not active. Any thread.
     bool ReadState(std::array<std::uint8_t, 256>& state) const;
+    // In the handler of a message posted with the key state (a forwarded key
+    // press or release), the table as it was when the key event arrived,
+    // false when it could not be read then; elsewhere the same as ReadState.
+    bool ReadMessageState(std::array<std::uint8_t, 256>& state) const;
+    // Posts a key message that carries the table as it is now (as
+    // ReadState would read it), for ReadMessageState in its handler.
+    // User-interface thread.
+    bool PostKeyMessage(HWND target, UINT msg, WPARAM virtualKey, LPARAM keyData) const;
 
     // Key code for a key event, 0 for a key without one. Exposed for tests.
     static int KeyCodeFor(const QKeyEvent& event);

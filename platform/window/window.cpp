@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -40,6 +41,7 @@ struct PostedMessage {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    std::shared_ptr<const MessageKeyState> keys;  // null for most posts
 };
 
 struct Timer {
@@ -80,6 +82,21 @@ std::atomic<Key> g_nextHandle{0x10000};
 const std::thread::id g_mainThread = std::this_thread::get_id();
 
 Key KeyOf(HWND hWnd) { return reinterpret_cast<Key>(hWnd); }
+
+// The key state of the message whose handler runs on this thread. Handlers
+// nest (a handler that pumps), so each dispatch puts back what it found.
+thread_local const MessageKeyState* t_messageKeys = nullptr;
+
+class MessageKeysScope {
+public:
+    explicit MessageKeysScope(const MessageKeyState* keys) : m_outer(t_messageKeys) { t_messageKeys = keys; }
+    ~MessageKeysScope() { t_messageKeys = m_outer; }
+    MessageKeysScope(const MessageKeysScope&) = delete;
+    MessageKeysScope& operator=(const MessageKeysScope&) = delete;
+
+private:
+    const MessageKeyState* m_outer;
+};
 
 Clock::time_point NowLocked(const State& s) { return s.manualNow ? *s.manualNow : Clock::now(); }
 
@@ -227,6 +244,8 @@ void ServeSends()
                 CompleteLocked(request, result);
             }
         } completion{request};
+        // Sent from another thread: not a key message, the live state holds.
+        MessageKeysScope keys(nullptr);
         completion.result = target->OnMessage(request->msg, request->wParam, request->lParam);
     }
 }
@@ -249,12 +268,14 @@ void DeliverPosts()
             std::lock_guard lock(s.mutex);
             if (s.posts.empty())
                 break;
-            post = s.posts.front();
+            post = std::move(s.posts.front());
             s.posts.pop_front();
             target = LookupLocked(s, post.target);
         }
-        if (target)
+        if (target) {
+            MessageKeysScope keys(post.keys.get());
             target->OnMessage(post.msg, post.wParam, post.lParam);
+        }
     }
     ServeSends();
     std::lock_guard lock(s.mutex);
@@ -334,6 +355,7 @@ void FireDueTimers()
                 break;
             due->due += due->period * ((scanNow - due->due) / due->period + 1);
         }
+        MessageKeysScope keys(nullptr);
         target->OnTimer(id);
     }
     RescheduleTimer();
@@ -425,18 +447,33 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return request.result;
 }
 
-bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+bool Post(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<const MessageKeyState> keys)
 {
-    AssertNotRealtime("PostMessage");
     State& s = S();
     std::lock_guard lock(s.mutex);
     const Key key = KeyOf(hWnd);
     if (!s.windows.contains(key))
         return false;
-    s.posts.push_back(PostedMessage{key, msg, wParam, lParam});
+    s.posts.push_back(PostedMessage{key, msg, wParam, lParam, std::move(keys)});
     WakeLocked(s, s.postWakePending, PostWake(), Qt::NormalEventPriority);
     return true;
 }
+} // namespace
+
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    AssertNotRealtime("PostMessage");
+    return Post(hWnd, msg, wParam, lParam, nullptr);
+}
+
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, const MessageKeyState& keys)
+{
+    AssertNotRealtime("PostMessage");
+    return Post(hWnd, msg, wParam, lParam, std::make_shared<const MessageKeyState>(keys));
+}
+
+const MessageKeyState* CurrentMessageKeyState() { return t_messageKeys; }
 
 bool IsWindow(HWND hWnd)
 {

@@ -24,6 +24,7 @@
 // reach a newer window. A MessageTarget is created and destroyed on the
 // user-interface thread.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,23 @@ private:
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool IsWindow(HWND hWnd);
+
+// The keyboard as it was when a message was made. Win32 keeps the key state
+// with each input message and answers GetKeyState from the message being
+// handled, so a modifier let go after a key arrived still counts for that
+// key however late its handler runs.
+struct MessageKeyState {
+    std::array<std::uint8_t, 256> keys{};
+    // False when the keyboard could not be read then (keys all up).
+    bool readable = false;
+};
+// PostMessage with the key state the message was made with.
+bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, const MessageKeyState& keys);
+// The key state of the posted message being handled on this thread, null
+// while none is: outside every handler, on other threads, in a handler of a
+// post made without one, of a cross-thread send or of a timer. A direct
+// same-thread send runs inside its caller's message and sees the caller's.
+const MessageKeyState* CurrentMessageKeyState();
 
 // Serves every pending send and post once (sends first), then due timers and
 // Qt's own pending events. On another thread it does nothing.

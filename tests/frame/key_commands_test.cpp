@@ -323,6 +323,58 @@ TEST_F(WindowKeysTest, KeyPressesOnAWindowDriveTheTransport)
     EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
 }
 
+TEST_F(WindowKeysTest, CtrlSQueuedBehindABusyInterfaceCountsTheCtrlItCameWith)
+{
+    QWidget* view = dialog->MainMixer()->View();
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(view);
+    CNiButton& startStop = dialog->Deck(0)->GetControls().startStop;
+    startStop.SetEnabled(true);
+    int presses = 0;
+    platform::ScopedConnection counting = startStop.ValueChanged.Connect([&](bool on) { presses += on; });
+
+    // Every event of a sequence arrives before the root dialog handles the
+    // first forwarded key, as when the interface thread is busy.
+    enum Event { CtrlDown, CtrlUp, ShiftDown, ShiftUp, SDown, SUp };
+    struct Sequence {
+        const char* name;
+        std::vector<Event> events;
+        int presses;
+    };
+    const Sequence sequences[] = {
+        {"quick Ctrl+S", {CtrlDown, SDown, CtrlUp, SUp}, 1},
+        {"S alone", {SDown, SUp}, 0},
+        {"S, then Ctrl pressed before it is handled", {SDown, SUp, CtrlDown}, 0},
+        {"quick Ctrl+Shift+S", {CtrlDown, ShiftDown, SDown, ShiftUp, CtrlUp, SUp}, 0},
+        {"Ctrl+S with Shift pressed after the S", {CtrlDown, SDown, ShiftDown, SUp, ShiftUp, CtrlUp}, 1},
+    };
+    for (const Sequence& sequence : sequences) {
+        presses = 0;
+        Qt::KeyboardModifiers held;
+        const auto send = [&](QEvent::Type type, int key) {
+            QKeyEvent event(type, key, held);
+            QApplication::sendEvent(view, &event);
+        };
+        for (Event e : sequence.events) {
+            switch (e) {
+            case CtrlDown: held |= Qt::ControlModifier; send(QEvent::KeyPress, Qt::Key_Control); break;
+            case CtrlUp: held &= ~Qt::ControlModifier; send(QEvent::KeyRelease, Qt::Key_Control); break;
+            case ShiftDown: held |= Qt::ShiftModifier; send(QEvent::KeyPress, Qt::Key_Shift); break;
+            case ShiftUp: held &= ~Qt::ShiftModifier; send(QEvent::KeyRelease, Qt::Key_Shift); break;
+            case SDown: send(QEvent::KeyPress, Qt::Key_S); break;
+            case SUp: send(QEvent::KeyRelease, Qt::Key_S); break;
+            }
+        }
+        platform::PumpMessages();
+        EXPECT_EQ(presses, sequence.presses) << sequence.name;
+        if (held & Qt::ControlModifier) {
+            held &= ~Qt::ControlModifier;
+            send(QEvent::KeyRelease, Qt::Key_Control);
+        }
+        platform::PumpMessages();
+    }
+}
+
 TEST_F(WindowKeysTest, TheEqualizerWindowForwardsItsKeysAndTakesTheKeyboard)
 {
     CDaxEqualizer* eq = dialog->Equalizer(0);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -28,15 +30,28 @@ class KeyTarget : public platform::MessageTarget {
 public:
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override
     {
-        messages.push_back({msg == kDown ? "down" : msg == kUp ? "up" : "?", static_cast<int>(wParam), lParam});
+        messages.push_back({msg == kDown ? "down" : msg == kUp ? "up" : "?", static_cast<int>(wParam), lParam,
+                            Control(&KeyboardState::ReadMessageState), Control(&KeyboardState::ReadState)});
         return 0;
     }
     struct Message {
         std::string kind;
         int vk;
         platform::LPARAM data;
+        // Left Control as the handler reads it: with the message, and now
+        // (-1 unreadable, 0 up, 1 down).
+        int ctrlThen = -1;
+        int ctrlNow = -1;
         bool operator==(const Message& o) const { return kind == o.kind && vk == o.vk; }
     };
+    using Read = bool (KeyboardState::*)(std::array<std::uint8_t, 256>&) const;
+    static int Control(Read read)
+    {
+        std::array<std::uint8_t, 256> state{};
+        if (!(KeyboardState::Instance().*read)(state))
+            return -1;
+        return state[platform::DIK_LCONTROL] != 0 ? 1 : 0;
+    }
     std::vector<Message> messages;
 };
 
@@ -148,6 +163,33 @@ TEST_F(KeyForwardingTest, LosingTheFocusReleasesEveryKeyStillDown)
     EXPECT_EQ(Delivered(), expected);
     std::array<std::uint8_t, 256> state{};
     EXPECT_FALSE(KeyboardState::Instance().ReadState(state));
+}
+
+TEST_F(KeyForwardingTest, AForwardedKeysHandlerReadsTheModifiersItCameWith)
+{
+    KeyboardState::Instance().Bind(window.Handle());
+    // All queued before the handler runs, as on a busy interface thread: a
+    // quick Ctrl+S, then a plain S with Ctrl pressed again before either S
+    // is handled.
+    Send(child, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    Send(child, QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    Send(child, QEvent::KeyRelease, Qt::Key_Control);
+    Send(child, QEvent::KeyRelease, Qt::Key_S);
+    Send(child, QEvent::KeyPress, Qt::Key_S);
+    Send(child, QEvent::KeyRelease, Qt::Key_S);
+    Send(child, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    const auto delivered = Delivered();
+    KeyboardState::Instance().Bind(nullptr);
+    const std::vector<KeyTarget::Message> keys = {
+        {"down", 0x11, 0}, {"down", 'S', 0}, {"up", 0x11, 0}, {"up", 'S', 0},
+        {"down", 'S', 0},  {"up", 'S', 0},   {"down", 0x11, 0}};
+    ASSERT_EQ(delivered, keys);
+    const int then[] = {1, 1, 0, 0, 0, 0, 1};
+    for (std::size_t i = 0; i < delivered.size(); ++i) {
+        EXPECT_EQ(delivered[i].ctrlThen, then[i]) << i;
+        // The live reading is the state after the last event.
+        EXPECT_EQ(delivered[i].ctrlNow, 1) << i;
+    }
 }
 
 TEST_F(KeyForwardingTest, ActivationBindsTheKeyboardToAWindowThatAsks)

@@ -372,4 +372,68 @@ TEST(WindowMessages, ManyThreadsSendingConcurrentlyLoseNoWakeUps)
     }
 }
 
+// A window that notes, for each message and timer tick, the Control byte of
+// the key state the stand-in reports while it runs (-1: none).
+class KeyStateProbe : public platform::MessageTarget {
+public:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        seen.push_back({msg, Control()});
+        return handler ? handler(msg, wParam, lParam) : 0;
+    }
+    void OnTimer(UINT) override
+    {
+        seen.push_back({0, Control()});
+        KillTimer(1);
+    }
+    static int Control()
+    {
+        const platform::MessageKeyState* keys = platform::CurrentMessageKeyState();
+        return keys ? keys->keys[0x1D] : -1;
+    }
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> handler;
+    std::vector<std::pair<UINT, int>> seen;
+};
+
+TEST(WindowMessages, APostsKeyStateHoldsWhileItsHandlerRunsAndNoLonger)
+{
+    KeyStateProbe probe, other;
+    platform::MessageKeyState ctrl;
+    ctrl.readable = true;
+    ctrl.keys[0x1D] = 0x80;
+    // The key message's handler calls another window directly, then pumps
+    // a plain post, a worker's send and a timer tick: each of those has no
+    // key state of its own, and the handler finds its own again afterwards.
+    probe.handler = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg != kMsg)
+            return 0;
+        platform::SendMessage(other.Handle(), kMsg + 10, 0, 0);
+        platform::PostMessage(probe.Handle(), kMsg + 1, 0, 0);
+        Worker worker([&] { platform::SendMessage(probe.Handle(), kMsg + 2, 0, 0); });
+        probe.SetTimer(1, 10);
+        platform::PumpUntil([&] { return worker.Done() && probe.seen.size() >= 4; }, 10s);
+        worker.Finish(10s);
+        probe.seen.push_back({kMsg + 3, KeyStateProbe::Control()});
+        return 0;
+    };
+    ASSERT_TRUE(platform::PostMessage(probe.Handle(), kMsg, 0, 0, ctrl));
+    EXPECT_FALSE(platform::PostMessage(nullptr, kMsg, 0, 0, ctrl));
+    EXPECT_EQ(KeyStateProbe::Control(), -1);
+    platform::PumpUntil([&] { return probe.seen.size() >= 5; }, 10s);
+    // A plain post after it has none either.
+    ASSERT_TRUE(platform::PostMessage(probe.Handle(), kMsg + 4, 0, 0));
+    platform::PumpUntil([&] { return probe.seen.size() >= 6; }, 10s);
+
+    std::vector<std::pair<UINT, int>> expected = {{kMsg, 0x80}, {kMsg + 1, -1}, {kMsg + 2, -1}, {0, -1},
+                                                  {kMsg + 3, 0x80}, {kMsg + 4, -1}};
+    // The pump serves the send, the post and the tick in its own order.
+    auto seen = probe.seen;
+    ASSERT_EQ(seen.size(), expected.size());
+    std::sort(seen.begin() + 1, seen.begin() + 4);
+    std::sort(expected.begin() + 1, expected.begin() + 4);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(other.seen, (std::vector<std::pair<UINT, int>>{{kMsg + 10, 0x80}}));
+    EXPECT_EQ(KeyStateProbe::Control(), -1);
+}
+
 } // namespace
