@@ -56,7 +56,8 @@ constexpr int kOemPeriod = 0xBE;  // "."
 constexpr int kOem2 = 0xBF;       // "/"
 } // namespace vk
 
-// The modifiers as the keyboard device reports them when a handler runs.
+// The modifiers as the keyboard device reports them when a handler runs: for
+// a forwarded press or release, as they were when that key arrived.
 struct KeyModifiers {
     bool ctrl = false;
     bool shift = false;
