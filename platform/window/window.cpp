@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
 #include "platform/thread/realtime_guard.h"
+#include "platform/window/dispatch_trace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <typeinfo>
 
 namespace platform {
 namespace {
@@ -32,6 +34,7 @@ struct SendRequest {
     LPARAM lParam;
     LRESULT result = 0;
     bool done = false;
+    Clock::time_point queued{};  // set only while the dispatch trace is on
     std::condition_variable cv;
 };
 
@@ -40,6 +43,7 @@ struct PostedMessage {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    Clock::time_point queued{};  // set only while the dispatch trace is on
 };
 
 struct Timer {
@@ -227,6 +231,7 @@ void ServeSends()
                 CompleteLocked(request, result);
             }
         } completion{request};
+        DispatchScope scope(DispatchKind::Send, request->msg, typeid(*target).name(), request->queued);
         completion.result = target->OnMessage(request->msg, request->wParam, request->lParam);
     }
 }
@@ -253,8 +258,10 @@ void DeliverPosts()
             s.posts.pop_front();
             target = LookupLocked(s, post.target);
         }
-        if (target)
+        if (target) {
+            DispatchScope scope(DispatchKind::Post, post.msg, typeid(*target).name(), post.queued);
             target->OnMessage(post.msg, post.wParam, post.lParam);
+        }
     }
     ServeSends();
     std::lock_guard lock(s.mutex);
@@ -334,6 +341,7 @@ void FireDueTimers()
                 break;
             due->due += due->period * ((scanNow - due->due) / due->period + 1);
         }
+        DispatchScope scope(DispatchKind::Timer, id, typeid(*target).name());
         target->OnTimer(id);
     }
     RescheduleTimer();
@@ -413,9 +421,14 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             std::lock_guard lock(s.mutex);
             target = LookupLocked(s, key);
         }
-        return target ? target->OnMessage(msg, wParam, lParam) : 0;
+        if (!target)
+            return 0;
+        DispatchScope scope(DispatchKind::Direct, msg, typeid(*target).name());
+        return target->OnMessage(msg, wParam, lParam);
     }
     SendRequest request(key, msg, wParam, lParam);
+    if (DispatchTraceOn())
+        request.queued = Clock::now();
     std::unique_lock lock(s.mutex);
     if (s.shutDown || !s.windows.contains(key))
         return 0;
@@ -433,7 +446,7 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const Key key = KeyOf(hWnd);
     if (!s.windows.contains(key))
         return false;
-    s.posts.push_back(PostedMessage{key, msg, wParam, lParam});
+    s.posts.push_back(PostedMessage{key, msg, wParam, lParam, DispatchTraceOn() ? Clock::now() : Clock::time_point{}});
     WakeLocked(s, s.postWakePending, PostWake(), Qt::NormalEventPriority);
     return true;
 }
