@@ -267,6 +267,7 @@ public:
     using CDaxDeckLink::CDaxDeckLink;
     std::int32_t GetNextBlock(std::int32_t slot, void* destination) override
     {
+        platform::DispatchScope scope(platform::DispatchKind::Other, 0, "deck's next block (GetNextBlock)");
         const std::int32_t r = CDaxDeckLink::GetNextBlock(slot, destination);
         if (r == 1 && counting)
             ++underruns;
@@ -274,7 +275,10 @@ public:
     }
     void OnBlockPlayed(int play, int write) override
     {
-        CDaxDeckLink::OnBlockPlayed(play, write);
+        {
+            platform::DispatchScope scope(platform::DispatchKind::Other, 0, "deck's block played (OnBlockPlayed)");
+            CDaxDeckLink::OnBlockPlayed(play, write);
+        }
         const TraceClock::time_point now = TraceClock::now();
         const double runDelayMs = g_runDelay.Ms();
         constexpr double kLateMs = 2000.0 * kBlockFrames / kRate;
@@ -296,8 +300,16 @@ public:
             const double ownMs = intervalMs - busyMs - delayMs;
             if (intervalMs > kLateMs)
                 ++lateRefills;
-            if (ownMs > kLateMs)
+            if (ownMs > kLateMs) {
                 ++ownLateRefills;
+                // The notification itself came late: the interface thread had
+                // nothing of this deck's to do for that long.
+                if (platform::DispatchTraceOn() && lastQueued != TraceClock::time_point{})
+                    for (const platform::DispatchRecord& r : platform::DispatchRecordsSince(now))
+                        if (r.kind == platform::DispatchKind::Send && r.code == WM_APP_REFILL && r.end >= now &&
+                            Ms(r.queued - lastQueued) > kLateMs)
+                            ++ownLateSentLate;
+            }
             longestGapMs = std::max(longestGapMs, intervalMs);
             longestOwnGapMs = std::max(longestOwnGapMs, ownMs);
             fewestAhead = std::min(fewestAhead, GetBufferedBlockCount());
@@ -333,14 +345,15 @@ public:
     }
     void Reset()
     {
-        underruns = lateRefills = ownLateRefills = 0;
+        underruns = lateRefills = ownLateRefills = ownLateSentLate = 0;
+        have = false;  // the first interval starts at the phase's first refill
         fewestAhead = 1 << 30;
         longestGapMs = longestOwnGapMs = 0;
     }
     int deck = 0;
     double longestGapMs = 0, longestOwnGapMs = 0;
     bool counting = false;
-    long underruns = 0, lateRefills = 0, ownLateRefills = 0;
+    long underruns = 0, lateRefills = 0, ownLateRefills = 0, ownLateSentLate = 0;
     int fewestAhead = 1 << 30;
     bool have = false;
     TraceClock::time_point last{}, lastQueued{};
@@ -436,7 +449,7 @@ bool AnalysisSeesFaults()
 struct Phase {
     std::string name;
     long underruns[2] = {};
-    long lateRefills[2] = {}, ownLateRefills[2] = {};
+    long lateRefills[2] = {}, ownLateRefills[2] = {}, ownLateSentLate[2] = {};
     double longestGapMs[2] = {}, longestOwnGapMs[2] = {};
     std::vector<Stall> stalls;
     int fewestAhead[2] = {};
@@ -756,6 +769,7 @@ int main(int argc, char** argv)
             ph.underruns[d] = links[d].underruns;
             ph.lateRefills[d] = links[d].lateRefills;
             ph.ownLateRefills[d] = links[d].ownLateRefills;
+            ph.ownLateSentLate[d] = links[d].ownLateSentLate;
             ph.longestGapMs[d] = links[d].longestGapMs;
             ph.longestOwnGapMs[d] = links[d].longestOwnGapMs;
             ph.deckDraws[d] = deck[d]->Graphs().DrawCount() - draws0[d];
@@ -833,6 +847,9 @@ int main(int argc, char** argv)
     row("late refills (> 2 blocks), deck A / B", [&](const Phase& ph) { return pair(ph.lateRefills[0], ph.lateRefills[1]); });
     row("program's own late refills (less run delay and the soak's busy time), deck A / B",
         [&](const Phase& ph) { return pair(ph.ownLateRefills[0], ph.ownLateRefills[1]); });
+    if (g_stallCount > 0)
+        row("of them, the notification sent > 2 blocks after the one before, deck A / B",
+            [&](const Phase& ph) { return pair(ph.ownLateSentLate[0], ph.ownLateSentLate[1]); });
     row("longest gap between refills (ms), deck A / B", [&](const Phase& ph) {
         return fmt("%.0f", ph.longestGapMs[0]) + " / " + fmt("%.0f", ph.longestGapMs[1]);
     });

@@ -1,5 +1,7 @@
 #include "platform/window/dispatch_trace.h"
 
+#include "platform/window/window.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -42,7 +44,7 @@ void EnableDispatchTrace(std::size_t capacity)
 }
 
 DispatchScope::DispatchScope(DispatchKind kind, std::uint32_t code, const char* what, Clock::time_point queued)
-    : m_on(DispatchTraceOn())
+    : m_on(DispatchTraceOn() && IsUiThread())  // the ring is the interface thread's alone
 {
     if (!m_on)
         return;

@@ -45,8 +45,9 @@ inline bool DispatchTraceOn() { return dispatch_trace_detail::g_on.load(std::mem
 // it off and frees the ring). Call on the user-interface thread.
 void EnableDispatchTrace(std::size_t capacity);
 
-// Times one dispatch on the user-interface thread while the trace is on; the
-// record is written when the scope ends, with the depth it was opened at.
+// Times one dispatch on the user-interface thread while the trace is on (on
+// another thread it does nothing); the record is written when the scope
+// ends, with the depth it was opened at.
 class DispatchScope {
 public:
     DispatchScope(DispatchKind kind, std::uint32_t code, const char* what,
