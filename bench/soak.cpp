@@ -848,7 +848,7 @@ int main(int argc, char** argv)
     row("program's own late refills (less run delay and the soak's busy time), deck A / B",
         [&](const Phase& ph) { return pair(ph.ownLateRefills[0], ph.ownLateRefills[1]); });
     if (g_stallCount > 0)
-        row("of them, the notification sent > 2 blocks after the one before, deck A / B",
+        row("of them, the notification itself sent > 2 blocks after the one before, deck A / B",
             [&](const Phase& ph) { return pair(ph.ownLateSentLate[0], ph.ownLateSentLate[1]); });
     row("longest gap between refills (ms), deck A / B", [&](const Phase& ph) {
         return fmt("%.0f", ph.longestGapMs[0]) + " / " + fmt("%.0f", ph.longestGapMs[1]);
