@@ -107,6 +107,9 @@ QEvent::Type SendWake() { return EventType(0); }
 QEvent::Type PostWake() { return EventType(1); }
 QEvent::Type TimerWake() { return EventType(2); }
 
+// The receiver's type for the dispatch trace, looked up only while it is on.
+const char* TraceName(const MessageTarget* target) { return DispatchTraceOn() ? typeid(*target).name() : nullptr; }
+
 void ServeSends();
 void DeliverPosts();
 void FireDueTimers();
@@ -231,7 +234,7 @@ void ServeSends()
                 CompleteLocked(request, result);
             }
         } completion{request};
-        DispatchScope scope(DispatchKind::Send, request->msg, typeid(*target).name(), request->queued);
+        DispatchScope scope(DispatchKind::Send, request->msg, TraceName(target), request->queued);
         completion.result = target->OnMessage(request->msg, request->wParam, request->lParam);
     }
 }
@@ -259,7 +262,7 @@ void DeliverPosts()
             target = LookupLocked(s, post.target);
         }
         if (target) {
-            DispatchScope scope(DispatchKind::Post, post.msg, typeid(*target).name(), post.queued);
+            DispatchScope scope(DispatchKind::Post, post.msg, TraceName(target), post.queued);
             target->OnMessage(post.msg, post.wParam, post.lParam);
         }
     }
@@ -341,7 +344,7 @@ void FireDueTimers()
                 break;
             due->due += due->period * ((scanNow - due->due) / due->period + 1);
         }
-        DispatchScope scope(DispatchKind::Timer, id, typeid(*target).name());
+        DispatchScope scope(DispatchKind::Timer, id, TraceName(target));
         target->OnTimer(id);
     }
     RescheduleTimer();
@@ -423,7 +426,7 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (!target)
             return 0;
-        DispatchScope scope(DispatchKind::Direct, msg, typeid(*target).name());
+        DispatchScope scope(DispatchKind::Direct, msg, TraceName(target));
         return target->OnMessage(msg, wParam, lParam);
     }
     SendRequest request(key, msg, wParam, lParam);
