@@ -191,9 +191,11 @@ std::string DispatchLabel(const platform::DispatchRecord& r)
     case platform::DispatchKind::Post: return message("post");
     case platform::DispatchKind::Timer: return "timer " + std::to_string(r.code) + " of " + who;
     case platform::DispatchKind::QtEvent: {
+        // Registered types (the message pump's wake-ups) count down from MaxUser.
+        if (r.code >= QEvent::User)
+            return "Qt event " + std::to_string(r.code) + " (the pump's wake-up) to " + who;
         const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(static_cast<int>(r.code));
-        return std::string("Qt ") + (type ? type : r.code >= QEvent::User ? "message pump wake" : std::to_string(r.code).c_str()) +
-               " to " + who;
+        return std::string("Qt ") + (type ? std::string(type) : std::to_string(r.code)) + " to " + who;
     }
     case platform::DispatchKind::Other: return who;
     }
