@@ -8,7 +8,7 @@
 // phase and figure.
 //
 //   soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph]
-//        [--all-graphs]
+//        [--all-graphs] [--stalls=N]
 //
 // --phase runs that phase alone; --3d-graph shows the 3D graph window fed at
 // the graphs thread's rate while both decks play (both decks at 24 bands);
@@ -17,6 +17,16 @@
 // main mixer, with every graph, meter and light switched on and driven by
 // the program's own graphs-and-meters and overload monitor threads; with
 // --3d-graph the 3D graph is fed by the main mixer's update too.
+//
+// Late refills are counted twice: raw (two block-played notifications
+// handled more than 2 blocks apart on the user-interface thread), and the
+// program's own: the same interval less the time the kernel kept the
+// interface thread off the CPU in it (run delay, /proc schedstat) and less
+// the soak's own injected busy time in it, counted only if that is still
+// over 2 blocks. Under the table, the N (--stalls, default 5) intervals of
+// each phase with the most of the program's own time say where that time
+// went: the interface thread's dispatches (sends, posts, timers, Qt events
+// and paints) traced by the message pump.
 //
 // With --smoke the exit code says whether the program's own counters held in
 // every phase (no underrun, callbacks kept coming, headphones within 0.5 %);
@@ -38,12 +48,19 @@
 #include "mixers/main_mixer.h"
 #include "core/messages.h"
 #include "platform/sound/sound_device.h"
+#include "platform/window/dispatch_trace.h"
 #include "platform/window/window.h"
 #include "tests/support/sound_capture.h"
 
 #include <QApplication>
+#include <QMetaEnum>
 #include <QTimer>
 #include <QWidget>
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <map>
+#include <typeinfo>
 
 #include <algorithm>
 #include <chrono>
@@ -91,12 +108,168 @@ int Run(const std::string& cmd)
     return std::system(cmd.c_str());
 }
 
+using TraceClock = platform::DispatchRecord::Clock;
+
+double Ms(TraceClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The user-interface thread's run delay (nanoseconds it was runnable and not
+// running), the second field of its schedstat. Read on that thread, every
+// wait it had has ended and is counted.
+class RunDelay {
+public:
+    void Open()
+    {
+        const std::string path = "/proc/self/task/" + std::to_string(gettid()) + "/schedstat";
+        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    double Ms() const
+    {
+        if (m_fd < 0)
+            return 0.0;
+        char buf[128];
+        const ssize_t n = pread(m_fd, buf, sizeof buf - 1, 0);
+        if (n <= 0)
+            return 0.0;
+        buf[n] = 0;
+        unsigned long long running = 0, waiting = 0;
+        if (std::sscanf(buf, "%llu %llu", &running, &waiting) != 2)
+            return 0.0;
+        return static_cast<double>(waiting) / 1e6;
+    }
+
+private:
+    int m_fd = -1;
+};
+RunDelay g_runDelay;
+
+// One stretch the soak kept the interface thread busy, and its run delay then.
+struct BusyStretch {
+    TraceClock::time_point start, end;
+    double runDelayMs = 0;
+};
+std::vector<BusyStretch> g_busy;  // of the current phase
+
+// One interval between refills, and where the interface thread's time went.
+struct Stall {
+    struct Item {
+        std::string label;
+        double ms = 0;
+        int count = 0;
+        int depth = 0;
+    };
+    int deck = 0;
+    double atSeconds = 0;  // from the phase's start
+    double intervalMs = 0, runDelayMs = 0, busyMs = 0, ownMs = 0;
+    double arrivalGapMs = -1;  // between the two notifications' sends
+    double waitMs = -1;        // the later one's wait to be served
+    double untracedMs = 0;     // outside every outermost dispatch
+    TraceClock::time_point queued{};
+    std::vector<Item> items;
+};
+
+std::string Demangle(const char* name)
+{
+    int status = 0;
+    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : name;
+    std::free(d);
+    if (out.rfind("platform::", 0) == 0)
+        out = out.substr(10);
+    return out;
+}
+
+std::string DispatchLabel(const platform::DispatchRecord& r)
+{
+    const std::string who = r.what[0] ? Demangle(r.what) : std::string();
+    auto message = [&](const char* kind) {
+        const char* name = AppMessageName(r.code);
+        return std::string(kind) + " " + (name[0] ? name : std::to_string(r.code)) + " to " + who;
+    };
+    switch (r.kind) {
+    case platform::DispatchKind::Send: return message("send");
+    case platform::DispatchKind::Direct: return message("direct send");
+    case platform::DispatchKind::Post: return message("post");
+    case platform::DispatchKind::Timer: return "timer " + std::to_string(r.code) + " of " + who;
+    case platform::DispatchKind::QtEvent: {
+        // Registered types (the message pump's wake-ups) count down from MaxUser.
+        if (r.code >= QEvent::User)
+            return "Qt event " + std::to_string(r.code) + " (the pump's wake-up) to " + who;
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(static_cast<int>(r.code));
+        return std::string("Qt ") + (type ? std::string(type) : std::to_string(r.code)) + " to " + who;
+    }
+    case platform::DispatchKind::Other: return who;
+    }
+    return who;
+}
+
+// What ran on the interface thread in [from, to], by label, with the time
+// of each inside the interval.
+void Attribute(Stall& stall, TraceClock::time_point from, TraceClock::time_point to)
+{
+    const std::vector<platform::DispatchRecord> records = platform::DispatchRecordsSince(from);
+    std::map<std::pair<int, std::string>, Stall::Item> items;
+    std::vector<std::pair<TraceClock::time_point, TraceClock::time_point>> outer;
+    for (const platform::DispatchRecord& r : records) {
+        const auto a = std::max(r.start, from), b = std::min(r.end, to);
+        if (b <= a)
+            continue;
+        if (r.kind == platform::DispatchKind::Send && r.code == WM_APP_REFILL && r.end >= to)
+        {
+            stall.waitMs = Ms(r.start - r.queued);
+            stall.queued = r.queued;
+        }
+        if (r.depth == 0)
+            outer.emplace_back(a, b);
+        const int depth = std::min<int>(r.depth, 1);
+        Stall::Item& item = items[{depth, DispatchLabel(r)}];
+        item.label = DispatchLabel(r);
+        item.depth = depth;
+        item.ms += Ms(b - a);
+        ++item.count;
+    }
+    std::sort(outer.begin(), outer.end());
+    double covered = 0;
+    TraceClock::time_point reach = from;
+    for (const auto& [a, b] : outer) {
+        if (b <= reach)
+            continue;
+        covered += Ms(b - std::max(a, reach));
+        reach = b;
+    }
+    stall.untracedMs = std::max(0.0, Ms(to - from) - covered);
+    for (auto& [key, item] : items)
+        if (item.ms >= 0.5)
+            stall.items.push_back(item);
+    std::sort(stall.items.begin(), stall.items.end(), [](const Stall::Item& x, const Stall::Item& y) {
+        return x.depth != y.depth ? x.depth < y.depth : x.ms > y.ms;
+    });
+}
+
+std::vector<Stall> g_stalls;  // of the current phase, the most own time first
+std::size_t g_stallCount = 5;
+TraceClock::time_point g_phaseStart;
+
+// Every Qt event delivered on the interface thread goes into the trace.
+class TracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!platform::DispatchTraceOn() || !receiver || !event || !platform::IsUiThread())
+            return QApplication::notify(receiver, event);
+        platform::DispatchScope scope(platform::DispatchKind::QtEvent, static_cast<std::uint32_t>(event->type()),
+                                      typeid(*receiver).name());
+        return QApplication::notify(receiver, event);
+    }
+};
+
 // The hub's view of a deck, counting what the program itself did late.
 class CountingLink : public CDaxDeckLink {
 public:
     using CDaxDeckLink::CDaxDeckLink;
     std::int32_t GetNextBlock(std::int32_t slot, void* destination) override
     {
+        platform::DispatchScope scope(platform::DispatchKind::Other, 0, "deck's next block (GetNextBlock)");
         const std::int32_t r = CDaxDeckLink::GetNextBlock(slot, destination);
         if (r == 1 && counting)
             ++underruns;
@@ -104,28 +277,89 @@ public:
     }
     void OnBlockPlayed(int play, int write) override
     {
-        CDaxDeckLink::OnBlockPlayed(play, write);
-        const double now = Seconds();
-        if (counting) {
-            if (last > 0 && now - last > 2.0 * kBlockFrames / kRate)
-                ++lateRefills;
-            if (last > 0)
-                longestGapMs = std::max(longestGapMs, 1000.0 * (now - last));
-            fewestAhead = std::min(fewestAhead, GetBufferedBlockCount());
+        {
+            platform::DispatchScope scope(platform::DispatchKind::Other, 0, "deck's block played (OnBlockPlayed)");
+            CDaxDeckLink::OnBlockPlayed(play, write);
         }
+        const TraceClock::time_point now = TraceClock::now();
+        const double runDelayMs = g_runDelay.Ms();
+        constexpr double kLateMs = 2000.0 * kBlockFrames / kRate;
+        if (counting && have) {
+            const double intervalMs = Ms(now - last);
+            // The soak's own busy stretches in the interval, and the run delay
+            // inside them (already in their wall time).
+            double busyMs = 0, busyRunDelayMs = 0;
+            for (auto it = g_busy.rbegin(); it != g_busy.rend() && it->end > last; ++it) {
+                const auto a = std::max(it->start, last), b = std::min(it->end, now);
+                if (b <= a)
+                    continue;
+                const double part = Ms(b - a);
+                busyMs += part;
+                const double whole = Ms(it->end - it->start);
+                busyRunDelayMs += whole > 0 ? it->runDelayMs * part / whole : 0;
+            }
+            const double delayMs = std::max(0.0, runDelayMs - lastRunDelayMs - busyRunDelayMs);
+            const double ownMs = intervalMs - busyMs - delayMs;
+            if (intervalMs > kLateMs)
+                ++lateRefills;
+            if (ownMs > kLateMs) {
+                ++ownLateRefills;
+                // The notification itself came late: the interface thread had
+                // nothing of this deck's to do for that long.
+                if (platform::DispatchTraceOn() && lastQueued != TraceClock::time_point{})
+                    for (const platform::DispatchRecord& r : platform::DispatchRecordsSince(now))
+                        if (r.kind == platform::DispatchKind::Send && r.code == WM_APP_REFILL && r.end >= now &&
+                            Ms(r.queued - lastQueued) > kLateMs)
+                            ++ownLateSentLate;
+            }
+            longestGapMs = std::max(longestGapMs, intervalMs);
+            longestOwnGapMs = std::max(longestOwnGapMs, ownMs);
+            fewestAhead = std::min(fewestAhead, GetBufferedBlockCount());
+            if (platform::DispatchTraceOn() &&
+                (g_stalls.size() < g_stallCount || ownMs > g_stalls.back().ownMs)) {
+                Stall st;
+                st.deck = deck;
+                st.atSeconds = std::chrono::duration<double>(last - g_phaseStart).count();
+                st.intervalMs = intervalMs;
+                st.runDelayMs = delayMs;
+                st.busyMs = busyMs;
+                st.ownMs = ownMs;
+                Attribute(st, last, now);
+                if (st.waitMs >= 0 && lastQueued != TraceClock::time_point{})
+                    st.arrivalGapMs = Ms(st.queued - lastQueued);
+                g_stalls.push_back(std::move(st));
+                std::sort(g_stalls.begin(), g_stalls.end(),
+                          [](const Stall& x, const Stall& y) { return x.ownMs > y.ownMs; });
+                if (g_stalls.size() > g_stallCount)
+                    g_stalls.pop_back();
+            }
+        }
+        // When this refill's notification was sent, for the next interval's arrival gap.
+        lastQueued = {};
+        if (platform::DispatchTraceOn())
+            for (const platform::DispatchRecord& r : platform::DispatchRecordsSince(now))
+                if (r.kind == platform::DispatchKind::Send && r.code == WM_APP_REFILL) {
+                    lastQueued = r.queued;
+                }
+        have = true;
         last = now;
+        lastRunDelayMs = runDelayMs;
     }
     void Reset()
     {
-        underruns = lateRefills = 0;
+        underruns = lateRefills = ownLateRefills = ownLateSentLate = 0;
+        have = false;  // the first interval starts at the phase's first refill
         fewestAhead = 1 << 30;
-        longestGapMs = 0;
+        longestGapMs = longestOwnGapMs = 0;
     }
-    double longestGapMs = 0;
+    int deck = 0;
+    double longestGapMs = 0, longestOwnGapMs = 0;
     bool counting = false;
-    long underruns = 0, lateRefills = 0;
+    long underruns = 0, lateRefills = 0, ownLateRefills = 0, ownLateSentLate = 0;
     int fewestAhead = 1 << 30;
-    double last = 0;
+    bool have = false;
+    TraceClock::time_point last{}, lastQueued{};
+    double lastRunDelayMs = 0;
 };
 
 struct SinkFigures {
@@ -217,8 +451,9 @@ bool AnalysisSeesFaults()
 struct Phase {
     std::string name;
     long underruns[2] = {};
-    long lateRefills[2] = {};
-    double longestGapMs[2] = {};
+    long lateRefills[2] = {}, ownLateRefills[2] = {}, ownLateSentLate[2] = {};
+    double longestGapMs[2] = {}, longestOwnGapMs[2] = {};
+    std::vector<Stall> stalls;
     int fewestAhead[2] = {};
     long graphRedraws = 0, graphDropped = 0, deckDraws[2] = {}, graph3DRedraws = 0;
     int frameRate = 0;
@@ -261,11 +496,13 @@ int main(int argc, char** argv)
             with3DGraph = true;
         else if (a == "--all-graphs")
             allGraphs = true;
+        else if (a.rfind("--stalls=", 0) == 0)
+            g_stallCount = static_cast<std::size_t>(std::max(0, std::atoi(a.c_str() + 9)));
         else if (a == "--phase=idle" || a == "--phase=stress" || a == "--phase=busy")
             onlyPhase = a == "--phase=idle" ? 0 : a == "--phase=stress" ? 1 : 2;
         else {
             std::fprintf(stderr, "usage: soak [--phase-seconds=N] [--smoke] [--phase=idle|stress|busy] [--3d-graph] "
-                                 "[--all-graphs]\n");
+                                 "[--all-graphs] [--stalls=N]\n");
             return 2;
         }
     }
@@ -274,7 +511,8 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
+    g_runDelay.Open();
     if (const char* why = sound_capture::WhyNoTestSinks()) {
         std::fprintf(stderr, "soak: %s\n", why);
         return 2;
@@ -319,6 +557,7 @@ int main(int argc, char** argv)
     mixer->Init(deck[0].get(), deck[1].get(), phones.get());
     mixer->Show(true);
     CountingLink links[2] = {CountingLink(deck[0].get()), CountingLink(deck[1].get())};
+    links[1].deck = 1;
     for (int d = 0; d < 2; ++d)
         mixer->SetDeckForTest(d, &links[d]);
     for (int d = 0; d < 2; ++d)
@@ -398,9 +637,16 @@ int main(int argc, char** argv)
         }
         ++pitchSamples;
         if (busy) {
+            platform::DispatchScope scope(platform::DispatchKind::Other, 0, "soak: busy interface, 30 ms");
+            BusyStretch b;
+            b.start = TraceClock::now();
+            const double rd0 = g_runDelay.Ms();
             const double until = Seconds() + 0.030;
             while (Seconds() < until) {
             }
+            b.end = TraceClock::now();
+            b.runDelayMs = g_runDelay.Ms() - rd0;
+            g_busy.push_back(b);
         }
     });
     ticker.start(100);
@@ -490,6 +736,12 @@ int main(int argc, char** argv)
             ph.frames[r][0] = recorders[r].Frames();
         pitchSamples = pitchOff = 0;
         pitchWorst[0] = pitchWorst[1] = 0;
+        g_busy.clear();
+        g_stalls.clear();
+        g_phaseStart = TraceClock::now();
+        // About 2 minutes of the interface thread's dispatches at a few
+        // hundred a second; only the last interval's are read.
+        platform::EnableDispatchTrace(g_stallCount > 0 ? 1 << 16 : 0);
         const long redraws0 = mixer->GraphRedraws(), dropped0 = mixer->GraphUpdatesDropped();
         const long draws0[2] = {deck[0]->Graphs().DrawCount(), deck[1]->Graphs().DrawCount()};
         const long threeD0 = mixer->Graph3DRedraws();
@@ -518,7 +770,10 @@ int main(int argc, char** argv)
             links[d].counting = false;
             ph.underruns[d] = links[d].underruns;
             ph.lateRefills[d] = links[d].lateRefills;
+            ph.ownLateRefills[d] = links[d].ownLateRefills;
+            ph.ownLateSentLate[d] = links[d].ownLateSentLate;
             ph.longestGapMs[d] = links[d].longestGapMs;
+            ph.longestOwnGapMs[d] = links[d].longestOwnGapMs;
             ph.deckDraws[d] = deck[d]->Graphs().DrawCount() - draws0[d];
             ph.fewestAhead[d] = links[d].fewestAhead == (1 << 30) ? -1 : links[d].fewestAhead;
             const platform::OutputStats after = stats(d);
@@ -530,6 +785,8 @@ int main(int argc, char** argv)
         ph.graphDropped = mixer->GraphUpdatesDropped() - dropped0;
         ph.graph3DRedraws = mixer->Graph3DRedraws() - threeD0;
         ph.frameRate = mixer->FrameRate();
+        ph.stalls = g_stalls;
+        platform::EnableDispatchTrace(0);
         ph.pitchShareOff = pitchSamples ? static_cast<double>(pitchOff) / static_cast<double>(pitchSamples) : 0;
         phases.push_back(ph);
         std::fprintf(stderr, "soak: phase %s done\n", ph.name.c_str());
@@ -590,8 +847,16 @@ int main(int argc, char** argv)
     };
     row("program underruns, deck A / B", [&](const Phase& ph) { return pair(ph.underruns[0], ph.underruns[1]); });
     row("late refills (> 2 blocks), deck A / B", [&](const Phase& ph) { return pair(ph.lateRefills[0], ph.lateRefills[1]); });
+    row("program's own late refills (less run delay and the soak's busy time), deck A / B",
+        [&](const Phase& ph) { return pair(ph.ownLateRefills[0], ph.ownLateRefills[1]); });
+    if (g_stallCount > 0)
+        row("of them, the notification itself sent > 2 blocks after the one before, deck A / B",
+            [&](const Phase& ph) { return pair(ph.ownLateSentLate[0], ph.ownLateSentLate[1]); });
     row("longest gap between refills (ms), deck A / B", [&](const Phase& ph) {
         return fmt("%.0f", ph.longestGapMs[0]) + " / " + fmt("%.0f", ph.longestGapMs[1]);
+    });
+    row("longest own gap between refills (ms), deck A / B", [&](const Phase& ph) {
+        return fmt("%.0f", ph.longestOwnGapMs[0]) + " / " + fmt("%.0f", ph.longestOwnGapMs[1]);
     });
     if (allGraphs) {
         row("graph updates drawn / dropped", [&](const Phase& ph) { return pair(ph.graphRedraws, ph.graphDropped); });
@@ -616,6 +881,40 @@ int main(int argc, char** argv)
     });
     row("headphones share of time > 0.5 % off (deck A)", [&](const Phase& ph) { return fmt("%.1f %%", 100 * ph.pitchShareOff); });
     row("program CPU share (of one core)", [&](const Phase& ph) { return fmt("%.0f %%", 100 * ph.cpuShare); });
+
+    // The interface thread's longest stalls.
+    for (const Phase& ph : phases) {
+        if (ph.stalls.empty())
+            continue;
+        std::printf("\nsoak: %s, the %zu intervals between a deck's refills with the most of the program's own time:\n",
+                    ph.name.c_str(), ph.stalls.size());
+        int n = 0;
+        for (const Stall& st : ph.stalls) {
+            std::printf("%d. deck %c at %.1f s: %.1f ms between refills = run delay %.1f + soak busy %.1f + own %.1f ms",
+                        ++n, 'A' + st.deck, st.atSeconds, st.intervalMs, st.runDelayMs, st.busyMs, st.ownMs);
+            if (st.waitMs >= 0)
+                std::printf("; the notification waited %.1f ms to be served", st.waitMs);
+            if (st.arrivalGapMs >= 0)
+                std::printf(", and was sent %.1f ms after the one before", st.arrivalGapMs);
+            std::printf("\n   outermost: ");
+            bool first = true;
+            for (const Stall::Item& it : st.items)
+                if (it.depth == 0) {
+                    std::printf("%s%s %.1f ms x%d", first ? "" : "; ", it.label.c_str(), it.ms, it.count);
+                    first = false;
+                }
+            std::printf("%sidle or outside any dispatch %.1f ms\n", first ? "" : "; ", st.untracedMs);
+            int inner = 0;
+            for (const Stall::Item& it : st.items)
+                if (it.depth > 0 && inner < 8) {
+                    std::printf("%s%s %.1f ms x%d", inner == 0 ? "   inside them: " : "; ", it.label.c_str(), it.ms,
+                                it.count);
+                    ++inner;
+                }
+            if (inner > 0)
+                std::printf("\n");
+        }
+    }
 
     bool held = true;
     for (const Phase& ph : phases)

@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
 #include "platform/thread/realtime_guard.h"
+#include "platform/window/dispatch_trace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <typeinfo>
 
 namespace platform {
 namespace {
@@ -33,6 +35,7 @@ struct SendRequest {
     LPARAM lParam;
     LRESULT result = 0;
     bool done = false;
+    Clock::time_point queued{};  // set only while the dispatch trace is on
     std::condition_variable cv;
 };
 
@@ -42,6 +45,7 @@ struct PostedMessage {
     WPARAM wParam;
     LPARAM lParam;
     std::shared_ptr<const MessageKeyState> keys;  // null for most posts
+    Clock::time_point queued{};  // set only while the dispatch trace is on
 };
 
 struct Timer {
@@ -119,6 +123,9 @@ QEvent::Type EventType(int which)
 QEvent::Type SendWake() { return EventType(0); }
 QEvent::Type PostWake() { return EventType(1); }
 QEvent::Type TimerWake() { return EventType(2); }
+
+// The receiver's type for the dispatch trace, looked up only while it is on.
+const char* TraceName(const MessageTarget* target) { return DispatchTraceOn() ? typeid(*target).name() : nullptr; }
 
 void ServeSends();
 void DeliverPosts();
@@ -246,6 +253,7 @@ void ServeSends()
         } completion{request};
         // Sent from another thread: not a key message, the live state holds.
         MessageKeysScope keys(nullptr);
+        DispatchScope scope(DispatchKind::Send, request->msg, TraceName(target), request->queued);
         completion.result = target->OnMessage(request->msg, request->wParam, request->lParam);
     }
 }
@@ -274,6 +282,7 @@ void DeliverPosts()
         }
         if (target) {
             MessageKeysScope keys(post.keys.get());
+            DispatchScope scope(DispatchKind::Post, post.msg, TraceName(target), post.queued);
             target->OnMessage(post.msg, post.wParam, post.lParam);
         }
     }
@@ -356,6 +365,7 @@ void FireDueTimers()
             due->due += due->period * ((scanNow - due->due) / due->period + 1);
         }
         MessageKeysScope keys(nullptr);
+        DispatchScope scope(DispatchKind::Timer, id, TraceName(target));
         target->OnTimer(id);
     }
     RescheduleTimer();
@@ -435,9 +445,14 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             std::lock_guard lock(s.mutex);
             target = LookupLocked(s, key);
         }
-        return target ? target->OnMessage(msg, wParam, lParam) : 0;
+        if (!target)
+            return 0;
+        DispatchScope scope(DispatchKind::Direct, msg, TraceName(target));
+        return target->OnMessage(msg, wParam, lParam);
     }
     SendRequest request(key, msg, wParam, lParam);
+    if (DispatchTraceOn())
+        request.queued = Clock::now();
     std::unique_lock lock(s.mutex);
     if (s.shutDown || !s.windows.contains(key))
         return 0;
@@ -455,7 +470,8 @@ bool Post(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<con
     const Key key = KeyOf(hWnd);
     if (!s.windows.contains(key))
         return false;
-    s.posts.push_back(PostedMessage{key, msg, wParam, lParam, std::move(keys)});
+    s.posts.push_back(
+        PostedMessage{key, msg, wParam, lParam, std::move(keys), DispatchTraceOn() ? Clock::now() : Clock::time_point{}});
     WakeLocked(s, s.postWakePending, PostWake(), Qt::NormalEventPriority);
     return true;
 }

@@ -1,5 +1,6 @@
 // Messages between threads and windows: sends, posts, pumps, modal loops.
 
+#include "platform/window/dispatch_trace.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/window.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -437,3 +439,51 @@ TEST(WindowMessages, APostsKeyStateHoldsWhileItsHandlerRunsAndNoLonger)
 }
 
 } // namespace
+
+// The pump's trace: what ran, for how long, how deep, and how long a send
+// waited; nothing at all while it is off.
+TEST(WindowMessages, DispatchTraceTimesWhatThePumpServes)
+{
+    using platform::DispatchKind;
+    Probe probe;
+    probe.handler = [&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == kMsg + 1)  // a post that sends to itself on this thread
+            platform::SendMessage(probe.Handle(), kMsg + 2, 0, 0);
+        if (w == 7)
+            std::this_thread::sleep_for(15ms);
+        return 0;
+    };
+    const auto since = platform::DispatchRecord::Clock::now();
+    ASSERT_TRUE(platform::PostMessage(probe.Handle(), kMsg + 1, 0, 0));
+    platform::PumpMessages();
+    EXPECT_TRUE(platform::DispatchRecordsSince(since).empty()) << "the trace is off";
+
+    platform::EnableDispatchTrace(64);
+    const auto from = platform::DispatchRecord::Clock::now();
+    ASSERT_TRUE(platform::PostMessage(probe.Handle(), kMsg + 1, 0, 0));
+    Worker sender([&] { platform::SendMessage(probe.Handle(), kMsg, 7, 0); });
+    ASSERT_TRUE(WaitForPendingSends(1));
+    std::this_thread::sleep_for(10ms);  // the send waits to be served
+    ASSERT_TRUE(sender.Finish(5s));
+    platform::PumpMessages();
+    const std::vector<platform::DispatchRecord> records = platform::DispatchRecordsSince(from);
+    platform::EnableDispatchTrace(0);
+
+    auto find = [&](DispatchKind kind, UINT code) -> const platform::DispatchRecord* {
+        for (const auto& r : records)
+            if (r.kind == kind && r.code == code && std::string(r.what) == typeid(Probe).name())
+                return &r;
+        return nullptr;
+    };
+    const platform::DispatchRecord* send = find(DispatchKind::Send, kMsg);
+    const platform::DispatchRecord* post = find(DispatchKind::Post, kMsg + 1);
+    const platform::DispatchRecord* direct = find(DispatchKind::Direct, kMsg + 2);
+    ASSERT_TRUE(send && post && direct);
+    EXPECT_GE(send->end - send->start, 15ms);
+    EXPECT_GE(send->start - send->queued, 10ms) << "the wait to be served";
+    EXPECT_EQ(direct->depth, post->depth + 1);
+    EXPECT_GE(direct->start, post->start);
+    EXPECT_LE(direct->end, post->end);
+    for (std::size_t i = 1; i < records.size(); ++i)
+        EXPECT_LE(records[i - 1].end, records[i].end) << "oldest first";
+}
