@@ -15,6 +15,7 @@
 #include "platform/window/window.h"
 #include "tests/support/deck_screen.h"
 #include "tests/support/program_run.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sound_capture.h"
 #include "tests/support/x_windows.h"
@@ -41,39 +42,14 @@ using x_windows::HaveTool;
 constexpr double kTone = 440.0;
 constexpr double kAmplitude = 0.25 * 32767.0;
 
-// The program on the display, driven as a user would: its windows found by
-// title, clicked, typed into, and pictured under test-output/.
-class Program {
-public:
-    Program(const std::string& display, const fs::path& home, const fs::path& track)
-        : m_display(display), m_program(Changes(display, home, track), home / "stderr.txt")
-    {
-    }
-    pid_t Pid() const { return m_program.Pid(); }
-    std::string X(const std::string& args) const { return m_display.X(args); }
-    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
-    {
-        return m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
-    }
-    using Geometry = x_windows::Geometry;
-    Geometry GeometryOf(const std::string& window) const { return m_display.GeometryOf(window); }
-    bool Screenshot(const Geometry& g, const fs::path& file) const { return screenshot::Save(m_display, g, file); }
-    // A click at fractions of a window's client area.
-    void Click(const Geometry& g, double fx, double fy) const { m_display.Click(g, fx, fy); }
-
-private:
-    static program_run::Changes Changes(const std::string& display, const fs::path& home, const fs::path& track)
-    {
-        program_run::Changes changes = program_run::PrivateFolders(home);
-        changes["DISPLAY"] = display;
-        changes["QT_QPA_PLATFORM"] = "xcb";
-        changes["TENVO_TEST_TRACK_A"] = track.string();
-        return changes;
-    }
-
-    x_windows::Display m_display;
-    program_run::Program m_program;
-};
+// The program with deck A's track, its settings and lists in home.
+ProgramWindows StartProgram(const std::string& display, const fs::path& home, const fs::path& track)
+{
+    program_run::Changes changes = program_run::PrivateFolders(home);
+    changes["QT_QPA_PLATFORM"] = "xcb";
+    changes["TENVO_TEST_TRACK_A"] = track.string();
+    return ProgramWindows(display, changes, home / "stderr.txt");
+}
 
 class ConfigureHeadphones : public ::testing::Test {
 protected:
@@ -115,7 +91,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     }
     platform::SetRegistryFolder("");
 
-    Program program(std::getenv("DISPLAY"), dir, track);
+    const ProgramWindows program = StartProgram(std::getenv("DISPLAY"), dir, track);
     ASSERT_GT(program.Pid(), 0);
     const std::string mainMixer = program.Window("Main Mixer", 30s);
     ASSERT_FALSE(mainMixer.empty()) << "no main mixer";
@@ -128,13 +104,13 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
 
     // The "Options" button: the top of the button group at the main mixer's
     // lower right (x 0.9..1, y 0.71..1, three high).
-    const Program::Geometry m = program.GeometryOf(mainMixer);
+    const ProgramWindows::Geometry m = program.GeometryOf(mainMixer);
     const double optionsY = (71.0 * 6 + 29) / 600;
     program.Click(m, 0.95, optionsY);
     const std::string configure = program.Window("Tenvo Configuration", 5s);
     ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
     std::this_thread::sleep_for(300ms);
-    const Program::Geometry c = program.GeometryOf(configure);
+    const ProgramWindows::Geometry c = program.GeometryOf(configure);
     ASSERT_GT(c.width, 100);
     // The choosers' cells: x 0..0.44, y 0.14..0.28 (main) and 0.42..0.56
     // (headphones); each opens its list, the device's name is typed and taken.
@@ -159,7 +135,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     std::this_thread::sleep_for(300ms);
 
     // The device changes stopped the platter: start it, then drop the needle.
-    const Program::Geometry g = program.GeometryOf(deckA);
+    const ProgramWindows::Geometry g = program.GeometryOf(deckA);
     const auto centre = [&](int component) {
         const auto [x, y] = DeckComponentCentre(g.x, g.y, g.width, g.height, component);
         return std::to_string(x) + " " + std::to_string(y);
@@ -181,7 +157,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     EXPECT_FALSE(equalizer.empty()) << "the deck's equalizer button showed no window";
     if (!equalizer.empty()) {
         std::this_thread::sleep_for(500ms);
-        const Program::Geometry e = program.GeometryOf(equalizer);
+        const ProgramWindows::Geometry e = program.GeometryOf(equalizer);
         EXPECT_TRUE(program.Screenshot(e, screenshot::OutputFolder() / "equalizer-window-deck-a.png"));
 
         // The equalizer on (its button at the top left), then the slide of

@@ -7,6 +7,7 @@
 #include "decks/deck_layout.h"
 #include "tests/support/deck_screen.h"
 #include "tests/support/program_run.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sound_capture.h"
 #include "tests/support/x_windows.h"
@@ -31,38 +32,22 @@ namespace {
 using x_windows::Geometry;
 using x_windows::HaveTool;
 
-// The program on this process's display, driven as a user would.
-class Program {
-public:
-    Program(const fs::path& home, const fs::path& track) : m_program(Changes(home, track), home / "stderr.txt") {}
-    pid_t Pid() const { return m_program.Pid(); }
-    std::string X(const std::string& args) const { return m_display.X(args); }
-    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
-    {
-        return m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
-    }
-    Geometry GeometryOf(const std::string& window) const { return m_display.GeometryOf(window); }
-    void Click(int x, int y) const { m_display.Click(x, y); }
-    void Click(const Geometry& g, int component) const
-    {
-        const auto [x, y] = DeckComponentCentre(g.x, g.y, g.width, g.height, component);
-        Click(x, y);
-    }
+// The program on this process's display with deck A's track, its settings
+// and lists in home.
+ProgramWindows StartProgram(const fs::path& home, const fs::path& track)
+{
+    program_run::Changes changes = program_run::PrivateFolders(home);
+    changes["QT_QPA_PLATFORM"] = "xcb";
+    changes["TENVO_TEST_TRACK_A"] = track.string();
+    return ProgramWindows("", changes, home / "stderr.txt");
+}
 
-private:
-    static program_run::Changes Changes(const fs::path& home, const fs::path& track)
-    {
-        program_run::Changes changes = program_run::PrivateFolders(home);
-        changes["QT_QPA_PLATFORM"] = "xcb";
-        changes["TENVO_TEST_TRACK_A"] = track.string();
-        return changes;
-    }
-
-    const x_windows::Display m_display;
-    program_run::Program m_program;
-};
-
-bool Screenshot(const Geometry& g, const fs::path& file) { return screenshot::Save(x_windows::Display(), g, file); }
+// A click on a component of the deck window at g.
+void ClickComponent(const ProgramWindows& program, const Geometry& g, int component)
+{
+    const auto [x, y] = DeckComponentCentre(g.x, g.y, g.width, g.height, component);
+    program.Click(x, y);
+}
 
 // Share of the pixels of component's rectangle within 40 of colour in each channel.
 double ShareOf(const QImage& image, const Geometry& g, int component, QColor colour)
@@ -92,7 +77,7 @@ TEST(DeckGraphsWholeProgram, SpectrumBarsDrawnWhileDeckAPlays)
                            "' synth 20 sine 80 vol 0.7").c_str()), 0);
     const fs::path output = screenshot::OutputFolder();
     {
-        Program program(dir, track);
+        const ProgramWindows program = StartProgram(dir, track);
         ASSERT_GT(program.Pid(), 0);
         const std::string deckA = program.Window("Deck A");
         ASSERT_FALSE(deckA.empty()) << "no deck A window";
@@ -119,12 +104,12 @@ TEST(DeckGraphsWholeProgram, SpectrumBarsDrawnWhileDeckAPlays)
 
         const Geometry g = program.GeometryOf(deckA);
         ASSERT_GT(g.width, 100);
-        program.Click(g, 47);  // start the platter
+        ClickComponent(program, g, 47);  // start the platter
         std::this_thread::sleep_for(800ms);
-        program.Click(g, 48);  // drop the needle
+        ClickComponent(program, g, 48);  // drop the needle
         std::this_thread::sleep_for(3s);
         const fs::path shot = output / "deck-a-spectrum-bars-playing.png";
-        ASSERT_TRUE(Screenshot(g, shot));
+        ASSERT_TRUE(program.Screenshot(g, shot));
         QImage image(QString::fromStdString(shot.string()));
         ASSERT_FALSE(image.isNull());
         // Deck A's bars are filled in its first colour (30, 75, 0) on the

@@ -12,6 +12,7 @@
 #include "platform/window/window.h"
 #include "tests/support/deck_screen.h"
 #include "tests/support/program_run.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sound_capture.h"
 #include "tests/support/x_windows.h"
@@ -40,45 +41,21 @@ namespace {
 using screenshot::OutputFolder;
 using x_windows::HaveTool;
 
-// The program on a display, driven as a user would: its windows found by
-// title, measured and pictured under test-output/.
-class Program {
-public:
-    Program(const std::string& display, const fs::path& home)
-        : m_display(display), m_program(Changes(display, home), home / "stderr.txt")
-    {
-    }
-    pid_t Pid() const { return m_program.Pid(); }
-    std::string X(const std::string& args) const { return m_display.X(args); }
-    // The first visible window of the program with that title, "" when none in time.
-    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
-    {
-        return m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
-    }
-    using Geometry = x_windows::Geometry;
-    Geometry GeometryOf(const std::string& window) const { return m_display.GeometryOf(window); }
-    bool Screenshot(const Geometry& g, const fs::path& file) const { return screenshot::Save(m_display, g, file); }
+// The program on a display, its settings only in home (the default lists
+// where they are).
+ProgramWindows StartProgram(const std::string& display, const fs::path& home)
+{
+    program_run::Changes changes = program_run::PrivateFolders(home, false);
+    changes["QT_QPA_PLATFORM"] = "xcb";
+    return ProgramWindows(display, changes, home / "stderr.txt");
+}
 
-private:
-    // Its settings only in the test's folder; the default lists where they are.
-    static program_run::Changes Changes(const std::string& display, const fs::path& home)
-    {
-        program_run::Changes changes = program_run::PrivateFolders(home, false);
-        changes["DISPLAY"] = display;
-        changes["QT_QPA_PLATFORM"] = "xcb";
-        return changes;
-    }
-
-    x_windows::Display m_display;
-    program_run::Program m_program;
-};
-
-LayoutRect ComponentRect(const Program::Geometry& g, int component)
+LayoutRect ComponentRect(const ProgramWindows::Geometry& g, int component)
 {
     return DeckComponentRectIn(g.width, g.height, component);
 }
 
-std::pair<int, int> Centre(const Program::Geometry& g, int component)
+std::pair<int, int> Centre(const ProgramWindows::Geometry& g, int component)
 {
     return DeckComponentCentre(g.x, g.y, g.width, g.height, component);
 }
@@ -110,12 +87,12 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     // A scratch needs the platter in "Drag" mode; the stored default is "Drop".
     fs::create_directories(dir / "config" / "Orvane");
     std::ofstream(dir / "config" / "Orvane" / "Tenvo.conf") << "[Settings]\nturntableModeDeckA=Drag\n";
-    Program program(std::getenv("DISPLAY"), dir);
+    const ProgramWindows program = StartProgram(std::getenv("DISPLAY"), dir);
     ASSERT_GT(program.Pid(), 0);
     const std::string deckA = program.Window("Deck A");
     ASSERT_FALSE(deckA.empty()) << "no deck A window";
     std::this_thread::sleep_for(1s);
-    const Program::Geometry g = program.GeometryOf(deckA);
+    const ProgramWindows::Geometry g = program.GeometryOf(deckA);
     ASSERT_GT(g.width, 100) << program.X("getwindowname " + deckA) << program.X("getwindowgeometry " + deckA);
     EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen.png"));
 
@@ -132,13 +109,13 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
         for (int i = 0; i < 30 && !program.Window("Tip Of The Day", 100ms).empty(); ++i)
             std::this_thread::sleep_for(100ms);
     }
-    const Program::Geometry m = program.GeometryOf(mainMixer);
+    const ProgramWindows::Geometry m = program.GeometryOf(mainMixer);
     const std::string configureAt = std::to_string(m.x + m.width * 95 / 100) + " " +
                                     std::to_string(m.y + m.height * (71 * 6 + 29) / 600);
     program.X("mousemove --sync " + configureAt + " click 1");
     const std::string configure = program.Window("Tenvo Configuration", 5s);
     ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
-    const Program::Geometry c = program.GeometryOf(configure);
+    const ProgramWindows::Geometry c = program.GeometryOf(configure);
     // The main chooser's cell: x 0..0.44, y 0.14..0.28 of the window.
     program.X("mousemove --sync " + std::to_string(c.x + c.width * 22 / 100) + " " +
               std::to_string(c.y + c.height * 21 / 100) + " click 1");
@@ -255,12 +232,12 @@ TEST_F(DeckScratch, DeckWindowOnASmallScreen)
     x_windows::PrivateDisplay screen(800, 600, dir);
     ASSERT_FALSE(screen.Name().empty());
     {
-        Program program(screen.Name(), dir);
+        const ProgramWindows program = StartProgram(screen.Name(), dir);
         const std::string deckA = program.Window("Deck A");
         EXPECT_FALSE(deckA.empty());
         if (!deckA.empty()) {
             std::this_thread::sleep_for(1s);
-            const Program::Geometry g = program.GeometryOf(deckA);
+            const ProgramWindows::Geometry g = program.GeometryOf(deckA);
             EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-small-screen.png"));
         }
     }

@@ -6,6 +6,7 @@
 
 #include "tests/support/program_exit.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_display_program.h"
 #include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
@@ -32,39 +33,9 @@ using x_windows::Output;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-class KeyboardCloseTest : public ::testing::Test {
+class KeyboardCloseTest : public TestDisplayProgram {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (scripts/test starts one)";
-        if (!fs::exists(program_run::Binary()))
-            GTEST_SKIP() << "no program at " << program_run::Binary();
-        if (!x_windows::HaveTool("xdotool"))
-            GTEST_SKIP() << "no xdotool";
-        ASSERT_TRUE(lock.Take());
-        folder = program_run::TempFolder("e2e-keys");
-    }
-    void TearDown() override
-    {
-        program_run::Kill(pid);
-        if (!folder.empty())
-            fs::remove_all(folder);
-    }
-
-    void Start(const fs::path& track)
-    {
-        program_run::Changes changes = program_run::PrivateFolders(folder);
-        changes["QT_QPA_PLATFORM"] = std::nullopt;
-        changes["TENVO_TEST_TRACK_A"] = track.string();
-        changes["TENVO_STATE_REPORT"] = (folder / "state.txt").string();
-        changes["TENVO_STARTUP_REPORT"] = (folder / "started.txt").string();
-        pid = program_run::Start(changes, folder / "stderr.txt");
-        ASSERT_GT(pid, 0);
-        const program_run::Startup startup = program_run::WaitForStartup(pid, folder / "started.txt", 60s);
-        ASSERT_NE(startup, program_run::Startup::Ended) << "the program ended during start-up";
-        ASSERT_EQ(startup, program_run::Startup::Complete) << "start-up did not complete";
-    }
+    KeyboardCloseTest() : TestDisplayProgram("e2e-keys") {}
 
     // The program's threads now.
     static std::set<std::string> Threads(pid_t of)
@@ -126,10 +97,6 @@ protected:
                 return;
         }
     }
-
-    program_run::DisplayLock lock;
-    pid_t pid = -1;
-    fs::path folder;
 };
 
 TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStatusZero)
@@ -178,7 +145,7 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     EXPECT_EQ(*exit.status, 0);
     EXPECT_LT(exit.Own(), 3s);
 
-    const auto state = ReadState(folder / "state.txt");
+    const auto state = ReadState(StateFile());
     ASSERT_TRUE(state.count("crossFader")) << "no state written";
     // From -1: moved by whole steps, at least a few and short of the end.
     const double steps = (state.at("crossFader") + 1.0) / 0.02;

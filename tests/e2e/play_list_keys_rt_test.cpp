@@ -6,6 +6,7 @@
 // when its shutdown begins.
 
 #include "tests/support/program_run.h"
+#include "tests/support/test_display_program.h"
 #include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
@@ -29,49 +30,16 @@ using x_windows::Output;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-class PlayListKeysTest : public ::testing::Test {
+class PlayListKeysTest : public TestDisplayProgram {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (scripts/test starts one)";
-        if (!fs::exists(program_run::Binary()))
-            GTEST_SKIP() << "no program at " << program_run::Binary();
-        if (!x_windows::HaveTool("xdotool"))
-            GTEST_SKIP() << "no xdotool";
-        ASSERT_TRUE(lock.Take());
-        folder = program_run::TempFolder("e2e-list-keys");
-    }
-    void TearDown() override
-    {
-        program_run::Kill(pid);
-        if (!folder.empty())
-            fs::remove_all(folder);
-    }
+    PlayListKeysTest() : TestDisplayProgram("e2e-list-keys") {}
 
-    void Start(const fs::path& track)
-    {
-        program_run::Changes changes = program_run::PrivateFolders(folder);
-        changes["QT_QPA_PLATFORM"] = std::nullopt;
-        changes["TENVO_TEST_TRACK_A"] = track.string();
-        changes["TENVO_STATE_REPORT"] = (folder / "state.txt").string();
-        changes["TENVO_STARTUP_REPORT"] = (folder / "started.txt").string();
-        pid = program_run::Start(changes, folder / "stderr.txt");
-        ASSERT_GT(pid, 0);
-        const program_run::Startup startup = program_run::WaitForStartup(pid, folder / "started.txt", 60s);
-        ASSERT_NE(startup, program_run::Startup::Ended) << "the program ended during start-up";
-        ASSERT_EQ(startup, program_run::Startup::Complete) << "start-up did not complete";
-    }
     std::optional<int> WaitForExit(std::chrono::milliseconds bound)
     {
         const std::optional<int> status = program_run::WaitForExit(pid, bound);
         pid = -1;
         return status;
     }
-
-    program_run::DisplayLock lock;
-    pid_t pid = -1;
-    fs::path folder;
 };
 
 TEST_F(PlayListKeysTest, TheListForwardsKeysAndTheSearchFieldKeepsItsTyping)
@@ -102,7 +70,7 @@ TEST_F(PlayListKeysTest, TheListForwardsKeysAndTheSearchFieldKeepsItsTyping)
     const std::optional<int> status = WaitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "still running 5 s after the close";
     EXPECT_EQ(*status, 0);
-    const auto state = ReadState(folder / "state.txt");
+    const auto state = ReadState(StateFile());
     ASSERT_TRUE(state.count("deckAProgress")) << "no state written";
     EXPECT_NEAR(state.at("deckAProgress"), 0.2, 1e-9);
 }
