@@ -1,8 +1,11 @@
 #pragma once
-// Pictures of what a whole-program test showed, kept under the build's
-// test-output/ folder for people to look at.
+// Pictures of what a test showed, kept under the build's test-output/
+// folder for people to look at.
 
 #include "tests/support/x_windows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,16 @@ inline std::filesystem::path OutputFolder(const std::string& sub = "")
         folder /= sub;
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// This process's windows handle their events (and draw) for ms before a
+// picture is taken of them.
+inline void Settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The rectangle g of the display into file (ffmpeg's X11 grab). True when a
