@@ -120,26 +120,9 @@ protected:
     {
         const std::set<std::string> before = Windows();
         ClickAt(list, 0.05, 1.5 / 6.0);
-        std::string dialog;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                // The file dialog, not a tool tip that shows over the
-                // button meanwhile.
-                for (const std::string& w : Windows())
-                    if (!before.count(w) && X("getwindowname " + w).rfind("Open", 0) == 0)
-                        dialog = w;
-                return !dialog.empty();
-            },
-            10s))
-            << "no file dialog";
-        bool closed = false;
-        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
-            std::this_thread::sleep_for(300ms);
-            X("windowactivate --sync " + dialog + " key ctrl+a type --delay 10 '" + file + "'");
-            X("windowactivate --sync " + dialog + " key Return");
-            closed = WaitFor([&] { return !Windows().count(dialog); }, 5s);
-        }
-        ASSERT_TRUE(closed) << "the dialog stayed";
+        const std::string dialog = display.WaitForNewWindow(pid, before, "Open", 10s);
+        ASSERT_FALSE(dialog.empty()) << "no file dialog";
+        ASSERT_TRUE(display.EnterIntoDialog(pid, dialog, file, "windowactivate")) << "the dialog stayed";
     }
     void Close()
     {

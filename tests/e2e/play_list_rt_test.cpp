@@ -61,7 +61,7 @@ protected:
             << Slurp(errors);
     }
     std::string Window(const std::string& title) const { return display.Window(pid, title); }
-    std::set<std::string> Windows() const { return display.Windows(pid); }
+    std::set<std::string> Windows() const { return display.Windows(pid, "."); }
     void Close()
     {
         const std::string root = Window("^Tenvo 1.2$");
@@ -113,27 +113,9 @@ TEST_F(PlayListWholeProgram, FilesAddedThroughTheDialogSurviveARestartWithTheirL
         const std::set<std::string> before = Windows();
         // Add File: the second of the six buttons down the left edge.
         ClickAt(list, 0.05, 1.5 / 6.0);
-        std::string dialog;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                for (const std::string& w : Windows())
-                    if (!before.count(w))
-                        dialog = w;
-                return !dialog.empty();
-            },
-            10s))
-            << "no file dialog";
-        // On a busy machine the dialog may map before its name field takes
-        // the keys; a user whose typing went nowhere selects the field's text
-        // and types again.
-        bool closed = false;
-        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
-            std::this_thread::sleep_for(300ms);
-            std::system(("xdotool windowfocus --sync " + dialog + " key ctrl+a type --delay 10 '" + file + "'").c_str());
-            std::system(("xdotool windowfocus --sync " + dialog + " key Return").c_str());
-            closed = WaitFor([&] { return !Windows().count(dialog); }, 5s);
-        }
-        ASSERT_TRUE(closed) << "the dialog stayed";
+        const std::string dialog = display.WaitForNewWindow(pid, before, "Open", 10s);
+        ASSERT_FALSE(dialog.empty()) << "no file dialog";
+        ASSERT_TRUE(display.EnterIntoDialog(pid, dialog, file, "windowfocus")) << "the dialog stayed";
     }
     // The first row, then time for both lengths to be measured.
     ClickAt(list, 0.5, 0.18 + 0.04, 2);

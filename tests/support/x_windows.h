@@ -96,6 +96,43 @@ public:
         return {};
     }
 
+    // The first of the program's windows, not among `before`, whose title
+    // starts with `prefix` (a tool tip that shows meanwhile is not it), once
+    // one comes within `bound`; "" when none came.
+    std::string WaitForNewWindow(pid_t pid, const std::set<std::string>& before, const std::string& prefix,
+                                 std::chrono::milliseconds bound) const
+    {
+        std::string found;
+        program_run::WaitFor(
+            [&] {
+                for (const std::string& w : Windows(pid, "."))
+                    if (!before.count(w) && X("getwindowname " + w).rfind(prefix, 0) == 0)
+                        found = w;
+                return !found.empty();
+            },
+            bound);
+        return found;
+    }
+    // Types text into a dialog and takes it with Return, until the dialog
+    // goes. On a busy machine the dialog may map before its field takes the
+    // keys; a user whose typing went nowhere selects the field's text and
+    // types again: up to 4 tries, each given 5 s. `focus` is the xdotool
+    // command that gives the dialog the keys: windowfocus on a display
+    // without a window manager, windowactivate with one. False when the
+    // dialog stayed.
+    bool EnterIntoDialog(pid_t pid, const std::string& dialog, const std::string& text, const std::string& focus) const
+    {
+        bool closed = false;
+        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            X(focus + " --sync " + dialog + " key ctrl+a type --delay 10 '" + text + "'");
+            X(focus + " --sync " + dialog + " key Return");
+            closed = program_run::WaitFor([&] { return !Windows(pid, ".").count(dialog); },
+                                          std::chrono::seconds(5));
+        }
+        return closed;
+    }
+
     Geometry GeometryOf(const std::string& window) const
     {
         std::istringstream in(X("getwindowgeometry --shell " + window));
