@@ -59,9 +59,7 @@ protected:
             GTEST_SKIP() << why;
         if (!std::getenv("DISPLAY") || !HaveTool("xdotool") || !HaveTool("ffmpeg") || !HaveTool("sox"))
             GTEST_SKIP() << "needs the test display, xdotool, ffmpeg and sox";
-        dir = fs::temp_directory_path() / ("tenvo-configure-phones-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = program_run::TempFolder("configure-phones");
     }
     void TearDown() override
     {
