@@ -11,7 +11,7 @@
 #include "platform/input/keyboard_state.h"
 #include "platform/window/scripted_dialogs.h"
 #include "platform/window/screen_metrics.h"
-#include "tests/support/test_window.h"
+#include "tests/support/play_list_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,17 +33,10 @@
 
 namespace {
 
-class PlayListLayout : public ::testing::Test {
+class PlayListLayout : public PlayListFixture {
 protected:
-    void SetUp() override
-    {
-        // A mode switch reads and writes the default list: keep it here.
-        dataDir = std::filesystem::temp_directory_path() / ("tenvo_play_list_layout_" + std::to_string(::getpid()));
-        setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
-        list.SetLengthProbe([](const std::string&, float&) { return false; });
-        list.SetUpWindow(deck.Handle(), 0);
-        list.KillAllTimers();
-    }
+    PlayListLayout() : PlayListFixture("play_list_layout") {}
+
     // Every shown control: inside the client area, and no two overlap.
     void ExpectPlacedWithoutOverlaps(const LayoutRect& window, const std::string& what)
     {
@@ -71,25 +64,6 @@ protected:
             shown.push_back(r);
         }
     }
-    int Posted(platform::UINT msg)
-    {
-        platform::PumpMessages();
-        int n = 0;
-        for (platform::UINT m : messages)
-            n += m == msg;
-        messages.clear();
-        return n;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(dataDir); }
-
-    std::filesystem::path dataDir;
-    std::vector<platform::UINT> messages;
-    TestWindow deck{[this](platform::UINT m, platform::WPARAM, platform::LPARAM) {
-        messages.push_back(m);
-        return platform::LRESULT{0};
-    }};
-    CDaxPlayList list;
 };
 
 } // namespace

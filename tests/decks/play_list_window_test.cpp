@@ -4,7 +4,7 @@
 #include "decks/play_list.h"
 
 #include "core/messages.h"
-#include "tests/support/test_window.h"
+#include "tests/support/play_list_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,10 @@
 
 namespace {
 
-class PlayListWindow : public ::testing::Test {
+class PlayListWindow : public PlayListFixture {
 protected:
-    void SetUp() override
-    {
-        // A mode switch reads and writes the default list: keep it here.
-        dataDir = std::filesystem::temp_directory_path() / ("tenvo_play_list_window_" + std::to_string(::getpid()));
-        setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
-        list.SetLengthProbe([](const std::string&, float&) { return false; });
-        list.SetUpWindow(deck.Handle(), 0);
-        list.KillAllTimers();
-    }
+    PlayListWindow() : PlayListFixture("play_list_window") {}
+
     void Fill(const std::vector<std::string>& names)
     {
         for (const std::string& n : names)
@@ -48,25 +41,6 @@ protected:
             out.push_back(list.GetTrackList().GetFileName(i));
         return out;
     }
-    int Posted(platform::UINT msg)
-    {
-        platform::PumpMessages();
-        int n = 0;
-        for (platform::UINT m : messages)
-            n += m == msg;
-        messages.clear();
-        return n;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(dataDir); }
-
-    std::filesystem::path dataDir;
-    std::vector<platform::UINT> messages;
-    TestWindow deck{[this](platform::UINT m, platform::WPARAM, platform::LPARAM) {
-        messages.push_back(m);
-        return platform::LRESULT{0};
-    }};
-    CDaxPlayList list;
 };
 
 } // namespace

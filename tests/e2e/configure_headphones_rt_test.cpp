@@ -14,29 +14,22 @@
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
 #include "tests/support/deck_screen.h"
+#include "tests/support/program_run.h"
+#include "tests/support/program_windows.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/sound_capture.h"
+#include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -44,138 +37,19 @@ using namespace sound_capture;
 
 namespace {
 
-const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+using x_windows::HaveTool;
+
 constexpr double kTone = 440.0;
 constexpr double kAmplitude = 0.25 * 32767.0;
 
-fs::path OutputFolder()
+// The program with deck A's track, its settings and lists in home.
+ProgramWindows StartProgram(const std::string& display, const fs::path& home, const fs::path& track)
 {
-    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output";
-    fs::create_directories(folder);
-    return folder;
+    program_run::Changes changes = program_run::PrivateFolders(home);
+    changes["QT_QPA_PLATFORM"] = "xcb";
+    changes["TENVO_TEST_TRACK_A"] = track.string();
+    return ProgramWindows(display, changes, home / "stderr.txt");
 }
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 256> buffer{};
-        while (fgets(buffer.data(), buffer.size(), p))
-            out += buffer.data();
-        pclose(p);
-    }
-    return out;
-}
-
-bool HaveTool(const char* tool)
-{
-    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class Program {
-public:
-    Program(const std::string& display, const fs::path& home, const fs::path& track) : m_display(display)
-    {
-        const std::map<std::string, std::string> set = {
-            {"DISPLAY", display},
-            {"XDG_CONFIG_HOME", (home / "config").string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"TENVO_TEST_TRACK_A", track.string()},
-        };
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string text = *e;
-            if (!set.count(text.substr(0, text.find('='))))
-                env.push_back(text);
-        }
-        for (const auto& [name, value] : set)
-            env.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errors = (home / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
-        if (posix_spawn(&m_pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 300 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    std::string X(const std::string& args) const
-    {
-        return Shell("DISPLAY=" + m_display + " xdotool " + args + " 2>/dev/null");
-    }
-    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
-    {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string w =
-                X("search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
-            if (!w.empty())
-                return w.substr(0, w.find('\n'));
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
-    }
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    Geometry GeometryOf(const std::string& window) const
-    {
-        std::istringstream in(X("getwindowgeometry --shell " + window));
-        Geometry g;
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                continue;
-            const std::string key = line.substr(0, eq);
-            const int v = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") g.x = v;
-            if (key == "Y") g.y = v;
-            if (key == "WIDTH") g.width = v;
-            if (key == "HEIGHT") g.height = v;
-        }
-        return g;
-    }
-    bool Screenshot(const Geometry& g, const fs::path& file) const
-    {
-        fs::remove(file);
-        std::system(("ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(g.width) + "x" +
-                     std::to_string(g.height) + " -i '" + m_display + "+" + std::to_string(g.x) + "," +
-                     std::to_string(g.y) + "' -frames:v 1 '" + file.string() + "' </dev/null")
-                        .c_str());
-        return fs::exists(file) && fs::file_size(file) > 0;
-    }
-    // A click at fractions of a window's client area.
-    void Click(const Geometry& g, double fx, double fy) const
-    {
-        X("mousemove --sync " + std::to_string(g.x + static_cast<int>(g.width * fx)) + " " +
-          std::to_string(g.y + static_cast<int>(g.height * fy)) + " click 1");
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 class ConfigureHeadphones : public ::testing::Test {
 protected:
@@ -185,9 +59,7 @@ protected:
             GTEST_SKIP() << why;
         if (!std::getenv("DISPLAY") || !HaveTool("xdotool") || !HaveTool("ffmpeg") || !HaveTool("sox"))
             GTEST_SKIP() << "needs the test display, xdotool, ffmpeg and sox";
-        dir = fs::temp_directory_path() / ("tenvo-configure-phones-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = program_run::TempFolder("configure-phones");
     }
     void TearDown() override
     {
@@ -217,7 +89,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     }
     platform::SetRegistryFolder("");
 
-    Program program(std::getenv("DISPLAY"), dir, track);
+    const ProgramWindows program = StartProgram(std::getenv("DISPLAY"), dir, track);
     ASSERT_GT(program.Pid(), 0);
     const std::string mainMixer = program.Window("Main Mixer", 30s);
     ASSERT_FALSE(mainMixer.empty()) << "no main mixer";
@@ -230,13 +102,13 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
 
     // The "Options" button: the top of the button group at the main mixer's
     // lower right (x 0.9..1, y 0.71..1, three high).
-    const Program::Geometry m = program.GeometryOf(mainMixer);
+    const ProgramWindows::Geometry m = program.GeometryOf(mainMixer);
     const double optionsY = (71.0 * 6 + 29) / 600;
     program.Click(m, 0.95, optionsY);
     const std::string configure = program.Window("Tenvo Configuration", 5s);
     ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
     std::this_thread::sleep_for(300ms);
-    const Program::Geometry c = program.GeometryOf(configure);
+    const ProgramWindows::Geometry c = program.GeometryOf(configure);
     ASSERT_GT(c.width, 100);
     // The choosers' cells: x 0..0.44, y 0.14..0.28 (main) and 0.42..0.56
     // (headphones); each opens its list, the device's name is typed and taken.
@@ -253,15 +125,15 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     }
     // The lights beside the choosers turn green once the devices play.
     std::this_thread::sleep_for(700ms);
-    EXPECT_TRUE(program.Screenshot(c, OutputFolder() / "configuration-window-devices-chosen.png"));
+    EXPECT_TRUE(program.Screenshot(c, screenshot::OutputFolder() / "configuration-window-devices-chosen.png"));
     const std::string config = (dir / "config" / "Orvane" / "Tenvo.conf").string();
-    const std::string stored = Shell("cat '" + config + "'");
+    const std::string stored = program_run::ReadFile(config);
     EXPECT_NE(stored.find("Headphones"), std::string::npos) << stored;
     program.Click(m, 0.95, optionsY);
     std::this_thread::sleep_for(300ms);
 
     // The device changes stopped the platter: start it, then drop the needle.
-    const Program::Geometry g = program.GeometryOf(deckA);
+    const ProgramWindows::Geometry g = program.GeometryOf(deckA);
     const auto centre = [&](int component) {
         const auto [x, y] = DeckComponentCentre(g.x, g.y, g.width, g.height, component);
         return std::to_string(x) + " " + std::to_string(y);
@@ -269,7 +141,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     Recorder mainRec("Main.monitor", dir / "main.raw");
     Recorder phonesRec("Headphones.monitor", dir / "phones.raw");
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return mainRec.Frames() > kRecordRate / 5 && phonesRec.Frames() > kRecordRate / 5; }, 5000ms));
+        [&] { return mainRec.Flowing() && phonesRec.Flowing(); }, 5000ms));
     program.X("mousemove --sync " + centre(47) + " click 1");
     std::this_thread::sleep_for(1500ms);
     program.X("mousemove --sync " + centre(48) + " click 1");
@@ -283,8 +155,8 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     EXPECT_FALSE(equalizer.empty()) << "the deck's equalizer button showed no window";
     if (!equalizer.empty()) {
         std::this_thread::sleep_for(500ms);
-        const Program::Geometry e = program.GeometryOf(equalizer);
-        EXPECT_TRUE(program.Screenshot(e, OutputFolder() / "equalizer-window-deck-a.png"));
+        const ProgramWindows::Geometry e = program.GeometryOf(equalizer);
+        EXPECT_TRUE(program.Screenshot(e, screenshot::OutputFolder() / "equalizer-window-deck-a.png"));
 
         // The equalizer on (its button at the top left), then the slide of
         // the band that holds the tone (of the three the window opens with,
@@ -296,7 +168,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
         while (band < 2 && bank.GetBandEdgeHz(band, 1) < kTone)
             ++band;
         Recorder rec("Main.monitor", dir / "main-eq.raw");
-        ASSERT_TRUE(platform::PumpUntil([&] { return rec.Frames() > kRecordRate / 5; }, 5000ms));
+        ASSERT_TRUE(platform::PumpUntil([&] { return rec.Flowing(); }, 5000ms));
         program.Click(e, 0.06, 0.05);
         std::this_thread::sleep_for(1500ms);
         const long on = rec.Frames();
@@ -308,7 +180,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
         const long moved = rec.Frames();
         std::this_thread::sleep_for(2000ms);
         rec.Stop();
-        EXPECT_TRUE(program.Screenshot(e, OutputFolder() / "equalizer-window-deck-a-band-down.png"));
+        EXPECT_TRUE(program.Screenshot(e, screenshot::OutputFolder() / "equalizer-window-deck-a-band-down.png"));
         const std::vector<double> s = rec.Channel(0);
         ASSERT_GT(static_cast<long>(s.size()), moved + kRecordRate * 3 / 2);
         // Before: the equalizer on at about unity; after: the band gone.
@@ -331,10 +203,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     } sinks[] = {{"main", mainRec, heard(1.0f)}, {"headphones", phonesRec, heard(0.7f)}};
     for (const Sink& sink : sinks) {
         SCOPED_TRACE(sink.name);
-        int gaps = 0;
-        const std::vector<double> s = sink.rec.Channel(0, &gaps);
-        if (gaps > 0)
-            std::printf("%s: the sound server ran late %d times (its silence taken out)\n", sink.name, gaps);
+        const std::vector<double> s = sink.rec.Channel(0, sink.name);
         const long first = FirstSound(s, 0, 200.0);
         ASSERT_GE(first, 0) << "nothing was heard";
         // After the start fade, a second of the tone.

@@ -16,6 +16,7 @@
 #include "mixers/main_mixer.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
+#include "tests/support/deck_rig.h"
 #include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
@@ -53,18 +54,7 @@ std::string Msf(int sectors)
     return text;
 }
 
-// The left channel of raw 16-bit stereo.
-std::vector<double> RawLeft(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<double> left;
-    std::int16_t frame[2];
-    while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
-        left.push_back(frame[0]);
-    return left;
-}
-
-class DeckCdWholePath : public ::testing::Test {
+class DeckCdWholePath : public DeckRigTest {
 protected:
     void SetUp() override
     {
@@ -86,37 +76,11 @@ protected:
         g_deckSourceType[0] = 1;
         g_deckCdDrive[0] = -1;
         g_deckPlaying[0] = 0;
-        phones = std::make_unique<CDaxHeadphonesMixer>();
-        mixer = std::make_unique<CDaxMainMixer>();
-        info = std::make_unique<CDaxDeckInfo>();
-        list = std::make_unique<CDaxPlayList>();
-        eq = std::make_unique<CDaxEqualizer>();
-        deck = std::make_unique<CDaxDeck>();
-        eq->SetDeck(0);
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer->Handle(), info.get(), eq.get(), list.get());
-        phones->SetUpWindow(mixer->Handle());
-        mixer->Init(deck.get(), nullptr, phones.get());
-        mixer->Show(true);
-        mixer->Configure().actualLatency[0].SetValue(10);
-        ASSERT_EQ(g_actualEqLatencyBlocks[0].load(), 10);
-        ASSERT_TRUE(mixer->Configure().SelectMainDevice("Main"));
-        ASSERT_TRUE(mixer->volume.IsEnabled());
-        mixer->deckLevel[0].SetValue(1.0);
-        mixer->crossFader.SetValue(-1.0);
+        BuildDeckA(false);
     }
     void TearDown() override
     {
-        if (deck)
-            deck->Shutdown();
-        EXPECT_TRUE(StopAllNotificationWaiters(2000ms));
-        deck.reset();
-        mixer.reset();
-        phones.reset();
-        eq.reset();
-        list.reset();
-        info.reset();
+        ReleaseDeckA();
         g_cdAudio.reset();
         g_deckSourceType[0] = 1;
         g_deckCdDrive[0] = -1;
@@ -169,7 +133,7 @@ protected:
         ASSERT_TRUE(platform::PumpUntil(
             [&] { return deck->TransportButtons().IsEnabled(CDaxTransportButtons::kNeedle); }, 5000ms));
         mainRec = std::make_unique<Recorder>("Main.monitor", dir / "main.raw");
-        ASSERT_TRUE(platform::PumpUntil([&] { return mainRec->Frames() > kRate / 5; }, 5000ms));
+        ASSERT_TRUE(platform::PumpUntil([&] { return mainRec->Flowing(); }, 5000ms));
         dropFrame = mainRec->Frames();
         deck->PressNeedleButton();
         ASSERT_TRUE(platform::PumpUntil([] { return g_deckPlaying[0].load() == 1; }, 1000ms));
@@ -181,12 +145,6 @@ protected:
 
     fs::path dir;
     std::vector<double> first, second;
-    std::unique_ptr<CDaxHeadphonesMixer> phones;
-    std::unique_ptr<CDaxMainMixer> mixer;
-    std::unique_ptr<CDaxDeckInfo> info;
-    std::unique_ptr<CDaxPlayList> list;
-    std::unique_ptr<CDaxEqualizer> eq;
-    std::unique_ptr<CDaxDeck> deck;
     std::unique_ptr<Recorder> mainRec;
     long dropFrame = 0;
 };
@@ -204,10 +162,7 @@ TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
     PlayFor(300ms);
     mainRec->Stop();
 
-    int gaps = 0;
-    const std::vector<double> s = mainRec->Channel(0, &gaps);
-    if (gaps > 0)
-        std::printf("main: the sound server ran late %d times (its silence taken out)\n", gaps);
+    const std::vector<double> s = mainRec->Channel(0, "main");
     const long start = FirstSound(s, 0, 200.0);
     ASSERT_GE(start, dropFrame) << "sound before the needle drop";
     const long joint = static_cast<long>(first.size());

@@ -11,32 +11,26 @@
 #include "ui/layout.h"
 #include "platform/window/window.h"
 #include "tests/support/deck_screen.h"
+#include "tests/support/program_run.h"
+#include "tests/support/program_windows.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/sound_capture.h"
+#include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -44,150 +38,24 @@ using namespace sound_capture;
 
 namespace {
 
-const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+using screenshot::OutputFolder;
+using x_windows::HaveTool;
 
-fs::path OutputFolder()
+// The program on a display, its settings only in home (the default lists
+// where they are).
+ProgramWindows StartProgram(const std::string& display, const fs::path& home)
 {
-    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output";
-    fs::create_directories(folder);
-    return folder;
+    program_run::Changes changes = program_run::PrivateFolders(home, false);
+    changes["QT_QPA_PLATFORM"] = "xcb";
+    return ProgramWindows(display, changes, home / "stderr.txt");
 }
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 256> buffer{};
-        while (fgets(buffer.data(), buffer.size(), p))
-            out += buffer.data();
-        pclose(p);
-    }
-    return out;
-}
-
-bool HaveTool(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
-
-// The left channel of a 16-bit stereo WAV file.
-std::vector<double> WavLeft(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> left;
-    std::size_t p = 12;
-    while (p + 8 <= bytes.size()) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, &bytes[p + 4], 4);
-        if (std::memcmp(&bytes[p], "data", 4) == 0) {
-            for (std::size_t i = p + 8; i + 4 <= std::min(bytes.size(), p + 8 + size); i += 4) {
-                std::int16_t v = 0;
-                std::memcpy(&v, &bytes[i], 2);
-                left.push_back(v);
-            }
-            break;
-        }
-        p += 8 + size + (size & 1);
-    }
-    return left;
-}
-
-class Program {
-public:
-    Program(const std::string& display, const fs::path& home)
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string text = *e;
-            const std::string name = text.substr(0, text.find('='));
-            if (name != "DISPLAY" && name != "XDG_CONFIG_HOME" && name != "QT_QPA_PLATFORM")
-                env.push_back(text);
-        }
-        env.push_back("DISPLAY=" + display);
-        env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-        env.push_back("QT_QPA_PLATFORM=xcb");
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errors = (home / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
-        if (posix_spawn(&m_pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        m_display = display;
-    }
-    ~Program()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 300 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(10ms);
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    std::string X(const std::string& args) const { return Shell("DISPLAY=" + m_display + " xdotool " + args + " 2>/dev/null"); }
-    // The first visible window of the program with that title, "" when none in time.
-    std::string Window(const std::string& title, std::chrono::milliseconds bound = 10s) const
-    {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string w = X("search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" + title + "$'");
-            if (!w.empty())
-                return w.substr(0, w.find('\n'));
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
-    }
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    Geometry GeometryOf(const std::string& window) const
-    {
-        std::istringstream in(X("getwindowgeometry --shell " + window));
-        Geometry g;
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                continue;
-            const std::string key = line.substr(0, eq);
-            const int v = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") g.x = v;
-            if (key == "Y") g.y = v;
-            if (key == "WIDTH") g.width = v;
-            if (key == "HEIGHT") g.height = v;
-        }
-        return g;
-    }
-    bool Screenshot(const Geometry& g, const fs::path& file) const
-    {
-        fs::remove(file);
-        std::system(("ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(g.width) + "x" +
-                     std::to_string(g.height) + " -i '" + m_display + "+" + std::to_string(g.x) + "," +
-                     std::to_string(g.y) + "' -frames:v 1 '" + file.string() + "' </dev/null")
-                        .c_str());
-        return fs::exists(file) && fs::file_size(file) > 0;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
-LayoutRect ComponentRect(const Program::Geometry& g, int component)
+LayoutRect ComponentRect(const ProgramWindows::Geometry& g, int component)
 {
     return DeckComponentRectIn(g.width, g.height, component);
 }
 
-std::pair<int, int> Centre(const Program::Geometry& g, int component)
+std::pair<int, int> Centre(const ProgramWindows::Geometry& g, int component)
 {
     return DeckComponentCentre(g.x, g.y, g.width, g.height, component);
 }
@@ -200,9 +68,7 @@ protected:
             GTEST_SKIP() << why;
         if (!std::getenv("DISPLAY") || !HaveTool("xdotool") || !HaveTool("Xvfb") || !HaveTool("ffmpeg"))
             GTEST_SKIP() << "needs the test display, Xvfb, xdotool and ffmpeg";
-        dir = fs::temp_directory_path() / ("tenvo-deck-scratch-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = program_run::TempFolder("deck-scratch");
     }
     void TearDown() override
     {
@@ -221,12 +87,12 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     // A scratch needs the platter in "Drag" mode; the stored default is "Drop".
     fs::create_directories(dir / "config" / "Orvane");
     std::ofstream(dir / "config" / "Orvane" / "Tenvo.conf") << "[Settings]\nturntableModeDeckA=Drag\n";
-    Program program(std::getenv("DISPLAY"), dir);
+    const ProgramWindows program = StartProgram(std::getenv("DISPLAY"), dir);
     ASSERT_GT(program.Pid(), 0);
     const std::string deckA = program.Window("Deck A");
     ASSERT_FALSE(deckA.empty()) << "no deck A window";
     std::this_thread::sleep_for(1s);
-    const Program::Geometry g = program.GeometryOf(deckA);
+    const ProgramWindows::Geometry g = program.GeometryOf(deckA);
     ASSERT_GT(g.width, 100) << program.X("getwindowname " + deckA) << program.X("getwindowgeometry " + deckA);
     EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen.png"));
 
@@ -243,13 +109,13 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
         for (int i = 0; i < 30 && !program.Window("Tip Of The Day", 100ms).empty(); ++i)
             std::this_thread::sleep_for(100ms);
     }
-    const Program::Geometry m = program.GeometryOf(mainMixer);
+    const ProgramWindows::Geometry m = program.GeometryOf(mainMixer);
     const std::string configureAt = std::to_string(m.x + m.width * 95 / 100) + " " +
                                     std::to_string(m.y + m.height * (71 * 6 + 29) / 600);
     program.X("mousemove --sync " + configureAt + " click 1");
     const std::string configure = program.Window("Tenvo Configuration", 5s);
     ASSERT_FALSE(configure.empty()) << "the main mixer's configuration button was not where it was";
-    const Program::Geometry c = program.GeometryOf(configure);
+    const ProgramWindows::Geometry c = program.GeometryOf(configure);
     // The main chooser's cell: x 0..0.44, y 0.14..0.28 of the window.
     program.X("mousemove --sync " + std::to_string(c.x + c.width * 22 / 100) + " " +
               std::to_string(c.y + c.height * 21 / 100) + " click 1");
@@ -290,7 +156,7 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     // The deck loads the file and starts the platter; then the needle goes down.
     std::this_thread::sleep_for(2500ms);
     Recorder rec("Main.monitor", dir / "main.raw");
-    ASSERT_TRUE(platform::PumpUntil([&] { return rec.Frames() > kRecordRate / 5; }, 5000ms));
+    ASSERT_TRUE(platform::PumpUntil([&] { return rec.Flowing(); }, 5000ms));
     const auto [needleX, needleY] = Centre(g, 48);
     const long dropFrame = rec.Frames();
     program.X("mousemove --sync " + std::to_string(needleX) + " " + std::to_string(needleY) + " click 1");
@@ -316,10 +182,7 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     rec.Stop();
     EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen-played.png"));
 
-    int gaps = 0;
-    const std::vector<double> s = rec.Channel(0, &gaps);
-    if (gaps > 0)
-        std::printf("main: the sound server ran late %d times (its silence taken out)\n", gaps);
+    const std::vector<double> s = rec.Channel(0, "main");
     const long first = FirstSound(s, 0, 200.0);
     ASSERT_GE(first, 0) << "nothing was heard on the main sink";
     ASSERT_GT(first, dropFrame - kRecordRate / 10) << "sound before the needle drop";
@@ -366,29 +229,18 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
 // The deck window on a small screen, for the record.
 TEST_F(DeckScratch, DeckWindowOnASmallScreen)
 {
-    const fs::path displayFile = dir / "display";
-    const std::string xvfb = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + displayFile.string() +
-                             "' >/dev/null 2>&1 & echo $!";
-    const int xvfbPid = std::atoi(Shell(xvfb).c_str());
-    ASSERT_GT(xvfbPid, 0);
-    std::string number;
-    for (int i = 0; i < 100 && number.empty(); ++i) {
-        std::this_thread::sleep_for(50ms);
-        std::ifstream in(displayFile);
-        std::getline(in, number);
-    }
-    ASSERT_FALSE(number.empty());
+    x_windows::PrivateDisplay screen(800, 600, dir);
+    ASSERT_FALSE(screen.Name().empty());
     {
-        Program program(":" + number, dir);
+        const ProgramWindows program = StartProgram(screen.Name(), dir);
         const std::string deckA = program.Window("Deck A");
         EXPECT_FALSE(deckA.empty());
         if (!deckA.empty()) {
             std::this_thread::sleep_for(1s);
-            const Program::Geometry g = program.GeometryOf(deckA);
+            const ProgramWindows::Geometry g = program.GeometryOf(deckA);
             EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-small-screen.png"));
         }
     }
-    kill(xvfbPid, SIGTERM);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "engine/mixer_engine.h"
 #include "platform/sound/sound_device.h"
 #include "platform/window/window.h"
+#include "tests/support/deck_rig.h"
 #include "tests/support/sound_capture.h"
 
 #include <gtest/gtest.h>
@@ -45,31 +46,7 @@ using namespace sound_capture;
 
 constexpr int kRate = 44100;
 
-// The left channel of a 16-bit stereo WAV file, from its data chunk.
-std::vector<double> WavLeft(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> left;
-    std::size_t p = 12;
-    while (p + 8 <= bytes.size()) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, &bytes[p + 4], 4);
-        if (std::memcmp(&bytes[p], "data", 4) == 0) {
-            const std::size_t end = std::min(bytes.size(), p + 8 + size);
-            for (std::size_t i = p + 8; i + 4 <= end; i += 4) {
-                std::int16_t v = 0;
-                std::memcpy(&v, &bytes[i], 2);
-                left.push_back(v);
-            }
-            break;
-        }
-        p += 8 + size + (size & 1);
-    }
-    return left;
-}
-
-class DeckWholePath : public ::testing::Test {
+class DeckWholePath : public DeckRigTest {
 protected:
     void SetUp() override
     {
@@ -80,42 +57,14 @@ protected:
 
         g_deckSourceType[0] = 1;
         g_deckPlaying[0] = 0;
-        phones = std::make_unique<CDaxHeadphonesMixer>();
-        mixer = std::make_unique<CDaxMainMixer>();
-        info = std::make_unique<CDaxDeckInfo>();
-        list = std::make_unique<CDaxPlayList>();
-        eq = std::make_unique<CDaxEqualizer>();
-        deck = std::make_unique<CDaxDeck>();
-        eq->SetDeck(0);
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer->Handle(), info.get(), eq.get(), list.get());
-        phones->SetUpWindow(mixer->Handle());
-        mixer->Init(deck.get(), nullptr, phones.get());
-        mixer->Show(true);
-        // Start-up: the latency the configuration window holds, then the
-        // devices chosen there.
-        mixer->Configure().actualLatency[0].SetValue(10);
-        ASSERT_EQ(g_actualEqLatencyBlocks[0].load(), 10);
-        ASSERT_TRUE(mixer->Configure().SelectMainDevice("Main"));
-        ASSERT_TRUE(mixer->Configure().SelectPhonesDevice("Headphones"));
-        ASSERT_TRUE(mixer->volume.IsEnabled());
-        ASSERT_TRUE(phones->IsVolumeEnabled());
-        mixer->deckLevel[0].SetValue(1.0);
-        mixer->crossFader.SetValue(-1.0);
+        BuildDeckA(true);
+        if (HasFatalFailure())
+            return;
         phones->deckLevel[0].SetValue(0.7);
     }
     void TearDown() override
     {
-        if (deck)
-            deck->Shutdown();
-        EXPECT_TRUE(StopAllNotificationWaiters(2000ms));
-        deck.reset();
-        mixer.reset();
-        phones.reset();
-        eq.reset();
-        list.reset();
-        info.reset();
+        ReleaseDeckA();
         g_deckDecoder[0].Close();
         g_deckPlaying[0] = 0;
         if (!dir.empty())
@@ -137,7 +86,7 @@ protected:
         mainRec = std::make_unique<Recorder>("Main.monitor", dir / "main.raw");
         phonesRec = std::make_unique<Recorder>("Headphones.monitor", dir / "phones.raw");
         ASSERT_TRUE(platform::PumpUntil(
-            [&] { return mainRec->Frames() > kRate / 5 && phonesRec->Frames() > kRate / 5; }, 5000ms));
+            [&] { return mainRec->Flowing() && phonesRec->Flowing(); }, 5000ms));
     }
     void StopRecorders()
     {
@@ -161,12 +110,6 @@ protected:
     static double Heard(float level) { return std::pow(10.0, CDaxDirectSound::LinearToVolume(level) / 2000.0); }
 
     fs::path dir;
-    std::unique_ptr<CDaxHeadphonesMixer> phones;
-    std::unique_ptr<CDaxMainMixer> mixer;
-    std::unique_ptr<CDaxDeckInfo> info;
-    std::unique_ptr<CDaxPlayList> list;
-    std::unique_ptr<CDaxEqualizer> eq;
-    std::unique_ptr<CDaxDeck> deck;
     std::unique_ptr<Recorder> mainRec;
     std::unique_ptr<Recorder> phonesRec;
     long dropFrame[2] = {};
@@ -208,10 +151,7 @@ TEST_F(DeckWholePath, LoadedToneIsHeardOnBothSinks)
         SCOPED_TRACE(sink.name);
         for (int c = 0; c < 2; ++c) {
             SCOPED_TRACE(c == 0 ? "left" : "right");
-            int gaps = 0;
-            const std::vector<double> s = sink.rec->Channel(c, &gaps);
-            if (gaps > 0)
-                std::printf("%s: the sound server ran late %d times (its silence taken out)\n", sink.name, gaps);
+            const std::vector<double> s = sink.rec->Channel(c, sink.name);
             // Nothing before the needle went down.
             const long first = FirstSound(s, 0, 200.0);
             ASSERT_GE(first, sink.dropFrame) << "sound before the needle drop";
@@ -270,10 +210,7 @@ TEST_F(DeckWholePath, ChainedFilesJoinWithoutAGapOrRepeat)
     std::vector<double> around(reference.begin() + joint - 1500, reference.begin() + joint + 1500);
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k == 0 ? "main" : "phones");
-        int gaps = 0;
-        const std::vector<double> s = (k == 0 ? mainRec : phonesRec)->Channel(0, &gaps);
-        if (gaps > 0)
-            std::printf("%s: the sound server ran late %d times (its silence taken out)\n", k == 0 ? "main" : "phones", gaps);
+        const std::vector<double> s = (k == 0 ? mainRec : phonesRec)->Channel(0, k == 0 ? "main" : "phones");
         const long first = FirstSound(s, 0, 200.0);
         ASSERT_GE(first, dropFrame[k]) << "sound before the needle drop";
         const long expected = first + joint - 1500;
@@ -387,10 +324,7 @@ TEST_F(DeckWholePath, BackwardDragIsHeardReversedAndPlayGoesOnAfterRelease)
     PlayFor(200ms);
     StopRecorders();
 
-    int gaps = 0;
-    const std::vector<double> s = mainRec->Channel(0, &gaps);
-    if (gaps > 0)
-        std::printf("main: the sound server ran late %d times (its silence taken out)\n", gaps);
+    const std::vector<double> s = mainRec->Channel(0, "main");
     ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRate * 3 / 2);
     // Stretches inside the backward drag, run backwards, are stretches of the
     // source; run forwards they are not. The drag moves in 20 ms steps, so the

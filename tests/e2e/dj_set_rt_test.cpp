@@ -12,7 +12,9 @@
 #include "decks/list_file_format.h"
 #include "decks/list_file_io.h"
 #include "tests/support/deck_screen.h"
+#include "tests/support/program_run.h"
 #include "tests/support/sound_capture.h"
+#include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,57 +40,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+using program_run::WaitFor;
+using x_windows::HaveTool;
+const auto Slurp = program_run::ReadFile;
+
 // The deck's needle button in its layout, and the main mixer's cross fader
 // (its right end) as fractions of the window.
 constexpr int kNeedleComponent = 48;
 constexpr double kCrossFaderRight = 0.76, kCrossFaderY = 0.74;
-
-std::string Shell(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-bool HaveTool(const char* tool)
-{
-    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::set<std::string> Lines(const std::string& text)
-{
-    std::set<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);)
-        if (!line.empty())
-            out.insert(line);
-    return out;
-}
-
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-template <class F> bool WaitFor(F done, std::chrono::milliseconds bound)
-{
-    const auto until = Clock::now() + bound;
-    while (Clock::now() < until) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
 
 // The strongest frequency of the recording over [from, from + count), 0
 // when it is silent.
@@ -115,32 +66,16 @@ protected:
             GTEST_SKIP() << why;
         if (!HaveTool("Xvfb") || !HaveTool("openbox") || !HaveTool("xdotool") || !HaveTool("sox"))
             GTEST_SKIP() << "needs Xvfb, openbox, xdotool and sox";
-        folder = fs::temp_directory_path() / ("tenvo-dj-set-" + std::to_string(getpid()));
-        fs::remove_all(folder);
+        folder = program_run::TempFolder("dj-set");
         fs::create_directories(folder / "music");
-        const fs::path displayFile = folder / "display";
-        xvfb = std::atoi(Shell("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + displayFile.string() +
-                               "' >/dev/null 2>&1 & echo $!").c_str());
-        std::string number;
-        for (int i = 0; i < 100 && number.empty(); ++i) {
-            std::this_thread::sleep_for(50ms);
-            std::ifstream in(displayFile);
-            std::getline(in, number);
-        }
-        ASSERT_FALSE(number.empty());
-        display = ":" + number;
-        wm = std::atoi(Shell("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!").c_str());
-        std::this_thread::sleep_for(1s);
+        screen.emplace(1280, 1024, folder, true);
+        ASSERT_FALSE(screen->Name().empty());
+        display = screen->On();
     }
     void TearDown() override
     {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        for (int p : {wm, xvfb})
-            if (p > 0)
-                kill(p, SIGKILL);
+        program_run::Kill(pid);
+        screen.reset();
         if (!folder.empty())
             fs::remove_all(folder);
     }
@@ -150,70 +85,34 @@ protected:
         report = folder / ("report-" + label);
         state = folder / ("state-" + label);
         errors = folder / ("stderr-" + label);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string text = *e;
-            const std::string name = text.substr(0, text.find('='));
-            if (name != "QT_QPA_PLATFORM" && name != "TENVO_STARTUP_REPORT" && name != "TENVO_STATE_REPORT" &&
-                name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" && name != "DISPLAY")
-                env.push_back(text);
-        }
-        env.push_back("DISPLAY=" + display);
-        env.push_back("QT_QPA_PLATFORM=xcb");
-        env.push_back("TENVO_STARTUP_REPORT=" + report.string());
-        env.push_back("TENVO_STATE_REPORT=" + state.string());
-        env.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
-        env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        program_run::Changes changes = program_run::PrivateFolders(folder);
+        changes["DISPLAY"] = display.Name();
+        changes["QT_QPA_PLATFORM"] = "xcb";
+        changes["TENVO_STARTUP_REPORT"] = report.string();
+        changes["TENVO_STATE_REPORT"] = state.string();
+        pid = program_run::Start(changes, errors);
+        ASSERT_GT(pid, 0);
         started = Clock::now();
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 20s)) << Slurp(errors);
+        ASSERT_EQ(program_run::WaitForStartup(pid, report, 20s, 50ms), program_run::Startup::Complete)
+            << Slurp(errors);
         ASSERT_TRUE(WaitFor([&] { return !Window("^Main Mixer$").empty(); }, 10s));
         // The tip of the day stays open over the main mixer's middle: its
         // keys would reach the root dialog, whose Escape ends the program.
         std::this_thread::sleep_for(1500ms);
     }
-    std::string X(const std::string& args) const
-    {
-        return Shell("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
-    }
-    std::string Window(const std::string& title) const
-    {
-        const std::string ids = X("search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + title + "'");
-        return ids.substr(0, ids.find('\n'));
-    }
-    std::set<std::string> Windows() const
-    {
-        return Lines(X("search --all --onlyvisible --pid " + std::to_string(pid) + " --name '.'"));
-    }
+    std::string X(const std::string& args) const { return display.X(args); }
+    std::string Window(const std::string& title) const { return display.Window(pid, title); }
+    std::set<std::string> Windows() const { return display.Windows(pid, "."); }
     // Clicks at fractions of the window's size.
-    void ClickAt(const std::string& window, double fx, double fy, int clicks = 1)
+    void ClickAt(const std::string& window, double fx, double fy, int clicks = 1) const
     {
-        const std::string geometry = X("getwindowgeometry --shell " + window);
-        int width = 0, height = 0;
-        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
-        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
-        X("mousemove --window " + window + " " + std::to_string(static_cast<int>(fx * width)) + " " +
-          std::to_string(static_cast<int>(fy * height)) + " click --repeat " + std::to_string(clicks) +
-          " --delay 60 1");
+        display.ClickIn(window, fx, fy, clicks);
     }
     // A click on a component of a deck window's layout.
     void ClickDeck(const std::string& deck, int component)
     {
-        const std::string geometry = X("getwindowgeometry --shell " + deck);
-        int width = 0, height = 0;
-        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
-        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
-        const auto [x, y] = DeckComponentCentre(0, 0, width, height, component);
+        const x_windows::Geometry g = display.GeometryOf(deck);
+        const auto [x, y] = DeckComponentCentre(0, 0, g.width, g.height, component);
         X("mousemove --window " + deck + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
     // Add File on the play list window, the path typed into the dialog.
@@ -221,36 +120,19 @@ protected:
     {
         const std::set<std::string> before = Windows();
         ClickAt(list, 0.05, 1.5 / 6.0);
-        std::string dialog;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                // The file dialog, not a tool tip that shows over the
-                // button meanwhile.
-                for (const std::string& w : Windows())
-                    if (!before.count(w) && X("getwindowname " + w).rfind("Open", 0) == 0)
-                        dialog = w;
-                return !dialog.empty();
-            },
-            10s))
-            << "no file dialog";
-        bool closed = false;
-        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
-            std::this_thread::sleep_for(300ms);
-            X("windowactivate --sync " + dialog + " key ctrl+a type --delay 10 '" + file + "'");
-            X("windowactivate --sync " + dialog + " key Return");
-            closed = WaitFor([&] { return !Windows().count(dialog); }, 5s);
-        }
-        ASSERT_TRUE(closed) << "the dialog stayed";
+        const std::string dialog = display.WaitForNewWindow(pid, before, "Open", 10s);
+        ASSERT_FALSE(dialog.empty()) << "no file dialog";
+        ASSERT_TRUE(display.EnterIntoDialog(pid, dialog, file, "windowactivate")) << "the dialog stayed";
     }
     void Close()
     {
         const std::string root = Window("^Tenvo 1.2$");
         ASSERT_FALSE(root.empty());
         X("windowactivate --sync " + root + " key Escape");
-        int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15s));
+        const std::optional<int> status = program_run::WaitForExit(pid, 15s);
         pid = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(errors);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0) << Slurp(errors);
     }
     std::vector<listfile::Entry> List(char deck) const
     {
@@ -272,19 +154,11 @@ protected:
             out[key.toStdString()] = file.value(key).toString().toStdString();
         return out;
     }
-    std::map<std::string, double> State() const
-    {
-        std::map<std::string, double> out;
-        std::ifstream in(state);
-        for (std::string line; std::getline(in, line);)
-            if (const auto eq = line.find('='); eq != std::string::npos)
-                out[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
-        return out;
-    }
+    std::map<std::string, double> State() const { return program_run::ReadState(state); }
 
     fs::path folder, report, state, errors;
-    std::string display;
-    int xvfb = -1, wm = -1;
+    std::optional<x_windows::PrivateDisplay> screen;
+    x_windows::Display display;
     pid_t pid = -1;
     Clock::time_point started;
 };
@@ -333,7 +207,7 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     ClickAt(mixer, 0.15, 0.21 + 0.003);
 
     Recorder main("Main.monitor", folder / "main.raw");
-    ASSERT_TRUE(WaitFor([&] { return main.Frames() > kRecordRate / 5; }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return main.Flowing(); }, 5s));
     // The double click loaded each deck's first track and set its platter
     // turning; the needle goes down on deck A.
     const std::string deckA = Window("^Deck A$"), deckB = Window("^Deck B$");
@@ -385,7 +259,7 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     ClickAt(listB2, 0.5, 0.22, 2);
     ClickAt(Window("^Main Mixer$"), kCrossFaderRight, kCrossFaderY);
     Recorder again("Main.monitor", folder / "again.raw");
-    ASSERT_TRUE(WaitFor([&] { return again.Frames() > kRecordRate / 5; }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return again.Flowing(); }, 5s));
     std::this_thread::sleep_for(1000ms);
     const long pressed = again.Frames();
     ClickDeck(Window("^Deck B$"), kNeedleComponent);
@@ -399,8 +273,7 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
 
     // Killed in the middle of the session, after one more file for deck B.
     AddFile(listB2, toneA);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    program_run::Kill(pid);
     pid = -1;
 
     // ---- the next start reads whole lists and settings

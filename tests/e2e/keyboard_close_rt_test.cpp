@@ -5,6 +5,9 @@
 // writes when its shutdown begins.
 
 #include "tests/support/program_exit.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_display_program.h"
+#include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +17,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,101 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
+using program_run::ReadState;
+using x_windows::Output;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
-
-std::map<std::string, double> ReadState(const fs::path& file)
-{
-    std::map<std::string, double> state;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos)
-            state[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
-    }
-    return state;
-}
-
-class KeyboardCloseTest : public ::testing::Test {
+class KeyboardCloseTest : public TestDisplayProgram {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (scripts/test starts one)";
-        if (!fs::exists(kBinary))
-            GTEST_SKIP() << "no program at " << kBinary;
-        if (!Shell("command -v xdotool >/dev/null 2>&1"))
-            GTEST_SKIP() << "no xdotool";
-        // Key events go to the focused window: runs on the display take turns.
-        lock = open((fs::path(TENVO_BINARY_DIR) / "e2e-display.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(flock(lock, LOCK_EX), 0);
-        folder = fs::temp_directory_path() / ("tenvo-e2e-keys-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!folder.empty())
-            fs::remove_all(folder);
-        if (lock >= 0)
-            close(lock);
-    }
-
-    void Start(const fs::path& track)
-    {
-        std::vector<std::string> env;
-        const std::map<std::string, std::string> set = {
-            {"TENVO_TEST_TRACK_A", track.string()},
-            {"TENVO_STATE_REPORT", (folder / "state.txt").string()},
-            {"TENVO_STARTUP_REPORT", (folder / "started.txt").string()},
-            {"XDG_CONFIG_HOME", (folder / "config").string()},
-            {"XDG_DATA_HOME", (folder / "data").string()},
-        };
-        for (char** e = environ; *e; ++e) {
-            const std::string text = *e;
-            const std::string name = text.substr(0, text.find('='));
-            if (name != "QT_QPA_PLATFORM" && !set.count(name))
-                env.push_back(text);
-        }
-        for (const auto& [name, value] : set)
-            env.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        const auto deadline = Clock::now() + 60s;
-        while (!fs::exists(folder / "started.txt")) {
-            ASSERT_LT(Clock::now(), deadline) << "start-up did not complete";
-            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program ended during start-up";
-            std::this_thread::sleep_for(20ms);
-        }
-    }
+    KeyboardCloseTest() : TestDisplayProgram("e2e-keys") {}
 
     // The program's threads now.
     static std::set<std::string> Threads(pid_t of)
@@ -193,10 +97,6 @@ protected:
                 return;
         }
     }
-
-    int lock = -1;
-    pid_t pid = -1;
-    fs::path folder;
 };
 
 TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStatusZero)
@@ -245,7 +145,7 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     EXPECT_EQ(*exit.status, 0);
     EXPECT_LT(exit.Own(), 3s);
 
-    const auto state = ReadState(folder / "state.txt");
+    const auto state = ReadState(StateFile());
     ASSERT_TRUE(state.count("crossFader")) << "no state written";
     // From -1: moved by whole steps, at least a few and short of the end.
     const double steps = (state.at("crossFader") + 1.0) / 0.02;

@@ -4,28 +4,19 @@
 // window here), at start and after the windows are resized. Screenshots go
 // to build/test-output/e2e/.
 
+#include "tests/support/program_run.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/x_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -33,134 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
-
-fs::path OutputFolder()
-{
-    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output" / "e2e";
-    fs::create_directories(folder);
-    return folder;
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-bool HaveTool(const std::string& tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd,
-            const fs::path& stderrFile)
-{
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (outFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outFd, 3);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + 5s;
-    int status = 0;
-    while (Clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(10ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
-std::vector<std::string> Environment(const std::map<std::string, std::optional<std::string>>& changes)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        if (!changes.count(text.substr(0, text.find('='))))
-            result.push_back(text);
-    }
-    for (const auto& [name, value] : changes)
-        if (value)
-            result.push_back(name + "=" + *value);
-    return result;
-}
+using program_run::ReadFile;
+using x_windows::HaveTool;
+using Display = x_windows::Display;
 
 struct XRect {
     std::string id;
     int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A private X server of the given size.
-struct Display {
-    Display(int width, int height, const fs::path& folder)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
-                    Environment({}), fds[1], folder / "xvfb.log");
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 100) > 0) {
-                char c[16];
-                const ssize_t n = read(fds[0], c, sizeof c);
-                if (n <= 0)
-                    break;
-                number.append(c, static_cast<std::size_t>(n));
-            }
-        }
-        close(fds[0]);
-        const std::size_t end = number.find('\n');
-        if (end != std::string::npos) {
-            number.resize(end);
-            name = ":";
-            name += number;
-        }
-    }
-    ~Display() { Stop(pid); }
-    std::string Run(const std::string& command) const { return RunCommand("DISPLAY=" + name + " " + command); }
-
-    pid_t pid = -1;
-    std::string name;
 };
 
 // Geometry of a window and its map state, from xwininfo.
@@ -257,11 +127,7 @@ void CheckWindow(const Display& display, const std::string& window, const std::s
 
 bool Screenshot(const Display& display, int width, int height, const fs::path& file)
 {
-    fs::remove(file);
-    display.Run("ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(width) + "x" +
-                std::to_string(height) + " -i " + display.name + " -frames:v 1 '" + file.string() +
-                "' </dev/null");
-    return fs::exists(file) && fs::file_size(file) > 0;
+    return screenshot::Save(display, x_windows::Geometry{0, 0, width, height}, file);
 }
 
 class MixerWindowsTest : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -269,26 +135,24 @@ class MixerWindowsTest : public ::testing::TestWithParam<std::pair<int, int>> {}
 TEST_P(MixerWindowsTest, ControlsInsideTheirWindowsAndApartAtStartAndAfterResize)
 {
     const auto [width, height] = GetParam();
-    if (!fs::exists(kBinary))
-        GTEST_SKIP() << "no program at " << kBinary;
+    if (!fs::exists(program_run::Binary()))
+        GTEST_SKIP() << "no program at " << program_run::Binary();
     for (const char* tool : {"Xvfb", "xwininfo", "xdotool", "ffmpeg"})
         if (!HaveTool(tool))
             GTEST_SKIP() << "no " << tool;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const fs::path folder = fs::temp_directory_path() / ("tenvo-mixers-" + size + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = program_run::TempFolder("mixers-" + size);
 
-    Display display(width, height, folder);
-    ASSERT_FALSE(display.name.empty()) << ReadFile(folder / "xvfb.log");
+    x_windows::PrivateDisplay screen(width, height, folder);
+    ASSERT_FALSE(screen.Name().empty()) << ReadFile(folder / "xvfb.log");
+    const Display display = screen.On();
     const fs::path report = folder / "report";
-    const pid_t program = Spawn({kBinary},
-                                Environment({{"QT_QPA_PLATFORM", std::nullopt},
-                                             {"DISPLAY", display.name},
-                                             {"QT_USE_NATIVE_WINDOWS", "1"},
-                                             {"TENVO_STARTUP_REPORT", report.string()},
-                                             {"XDG_CONFIG_HOME", (folder / "config").string()}}),
-                                -1, folder / "stderr");
+    program_run::Changes changes = program_run::PrivateFolders(folder, false);
+    changes["QT_QPA_PLATFORM"] = std::nullopt;
+    changes["DISPLAY"] = display.Name();
+    changes["QT_USE_NATIVE_WINDOWS"] = "1";
+    changes["TENVO_STARTUP_REPORT"] = report.string();
+    const pid_t program = program_run::Start(changes, folder / "stderr");
     ASSERT_GT(program, 0);
     const auto deadline = Clock::now() + 20s;
     while (!fs::exists(report) && Clock::now() < deadline)
@@ -300,7 +164,7 @@ TEST_P(MixerWindowsTest, ControlsInsideTheirWindowsAndApartAtStartAndAfterResize
     const std::string phones = FindWindow(display, program, "Headphones Mixer");
     EXPECT_FALSE(mixer.empty());
     EXPECT_FALSE(phones.empty());
-    EXPECT_TRUE(Screenshot(display, width, height, OutputFolder() / ("mixers-" + size + ".png")));
+    EXPECT_TRUE(Screenshot(display, width, height, screenshot::OutputFolder("e2e") / ("mixers-" + size + ".png")));
     const bool small = width <= 800 || height <= 600;
     if (!mixer.empty())
         CheckWindow(display, mixer, "main mixer at " + size, small ? 25 : 60);
@@ -319,13 +183,13 @@ TEST_P(MixerWindowsTest, ControlsInsideTheirWindowsAndApartAtStartAndAfterResize
         }
         std::this_thread::sleep_for(700ms);
         const std::string step = size + "-resized-" + std::to_string(static_cast<int>(scale * 10));
-        EXPECT_TRUE(Screenshot(display, width, height, OutputFolder() / ("mixers-" + step + ".png")));
+        EXPECT_TRUE(Screenshot(display, width, height, screenshot::OutputFolder("e2e") / ("mixers-" + step + ".png")));
         if (!mixer.empty())
             CheckWindow(display, mixer, "main mixer " + step, small ? 25 : 60);
         if (!phones.empty())
             CheckWindow(display, phones, "headphones mixer " + step, 9);
     }
-    Stop(program);
+    program_run::Stop(program, 5s);
     fs::remove_all(folder);
 }
 

@@ -5,10 +5,10 @@
 #include "decks/play_list.h"
 
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -24,20 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path OutputFolder()
-{
-    const fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output" / "screenshots";
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path OutputFolder() { return screenshot::OutputFolder("screenshots"); }
 
-void Settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using screenshot::Settle;
 
 bool HasColour(const QImage& image, QRgb colour)
 {

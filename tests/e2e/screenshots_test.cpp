@@ -7,9 +7,9 @@
 #include "mixers/graph_3d.h"
 #include "platform/controls/graph3d_view.h"
 #include "platform/registry/registry.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -29,20 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path OutputFolder()
-{
-    const fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output" / "screenshots";
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path OutputFolder() { return screenshot::OutputFolder("screenshots"); }
 
-void Settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using screenshot::Settle;
 
 // Number of distinct colours, a rough measure of something drawn.
 int Colours(const QImage& image)

@@ -3,6 +3,9 @@
 // sound server; on a too old platform it says so and ends with status 1.
 
 #include "tests/support/program_exit.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +14,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,39 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kBinary = TENVO_BINARY_DIR "/tenvo";
-
-fs::path OutputFolder()
-{
-    fs::path folder = fs::path(TENVO_BINARY_DIR) / "test-output" / "e2e";
-    fs::create_directories(folder);
-    return folder;
-}
-
-fs::path TempFolder(const std::string& name)
-{
-    fs::path folder = fs::temp_directory_path() /
-                      ("tenvo-e2e-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-// The environment of this test with changes: a value sets, nullopt removes.
-std::vector<std::string> Environment(const std::map<std::string, std::optional<std::string>>& changes)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (!changes.count(name))
-            result.push_back(text);
-    }
-    for (const auto& [name, value] : changes)
-        if (value)
-            result.push_back(name + "=" + *value);
-    return result;
-}
+using program_run::Environment;
+using program_run::ReadFile;
+using program_run::WaitForExit;
+using x_windows::HaveTool;
 
 struct Program {
     pid_t pid = -1;
@@ -76,85 +39,15 @@ struct Program {
 
 Program Spawn(const std::vector<std::string>& env, const fs::path& stderrFile)
 {
-    std::vector<char*> envp;
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(kBinary.c_str()), nullptr};
     Program program;
     program.started = Clock::now();
-    if (posix_spawn(&program.pid, kBinary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-        program.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    program.pid = program_run::Spawn({program_run::Binary()}, env, stderrFile);
     return program;
 }
 
-// The exit status, or nullopt when the program did not end in time (it is
-// then killed).
-std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    int status = 0;
-    while (Clock::now() < deadline) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(5ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return std::nullopt;
-}
+bool Exited(pid_t pid) { return program_run::Ended(pid); }
 
-bool Exited(pid_t pid)
-{
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG | WNOWAIT | WEXITED) == pid;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-bool HaveTool(const std::string& tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A screenshot of the whole display with whichever standard tool there is.
-bool Screenshot(const fs::path& file)
-{
-    const std::string display = std::getenv("DISPLAY");
-    fs::remove(file);
-    if (HaveTool("xwd") && HaveTool("convert"))
-        std::system(("xwd -root -silent | convert xwd:- '" + file.string() + "' 2>/dev/null").c_str());
-    else if (HaveTool("import"))
-        std::system(("import -window root '" + file.string() + "' 2>/dev/null").c_str());
-    else if (HaveTool("ffmpeg"))
-        std::system(("ffmpeg -loglevel error -y -f x11grab -i '" + display + "' -frames:v 1 '" +
-                     file.string() + "' </dev/null").c_str());
-    return fs::exists(file) && fs::file_size(file) > 0;
-}
+std::string RunCommand(const std::string& command) { return x_windows::Output(command); }
 
 struct StartFigures {
     long long execToComplete = -1;  // measured here
@@ -169,26 +62,18 @@ protected:
     {
         if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display (scripts/test starts one)";
-        if (!fs::exists(kBinary))
-            GTEST_SKIP() << "no program at " << kBinary;
+        if (!fs::exists(program_run::Binary()))
+            GTEST_SKIP() << "no program at " << program_run::Binary();
         // Key presses go to whichever window holds the focus, so runs of the
         // program on the shared display take turns.
-        displayLock = open((fs::path(TENVO_BINARY_DIR) / "e2e-display.lock").c_str(),
-                           O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(displayLock, 0);
-        const auto deadline = Clock::now() + 300s;
-        while (flock(displayLock, LOCK_EX | LOCK_NB) != 0) {
-            ASSERT_LT(Clock::now(), deadline) << "the display stayed taken";
-            std::this_thread::sleep_for(20ms);
-        }
-        folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(displayLock.Take(300s)) << "the display stayed taken";
+        folder = program_run::TempFolder(std::string("e2e-") +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override
     {
         if (!folder.empty())
             fs::remove_all(folder);
-        if (displayLock >= 0)
-            close(displayLock);  // also releases the lock
     }
 
     std::map<std::string, std::optional<std::string>> BaseChanges(const fs::path& report)
@@ -246,7 +131,8 @@ protected:
             }
         }
         if (checkWindows) {
-            EXPECT_TRUE(Screenshot(OutputFolder() / "startup.png")) << "no screenshot tool worked";
+            EXPECT_TRUE(screenshot::SaveScreen(screenshot::OutputFolder("e2e") / "startup.png"))
+                << "no screenshot tool worked";
         }
 
         // A close request through the window: Escape on the root dialog,
@@ -291,7 +177,7 @@ protected:
     }
 
     fs::path folder;
-    int displayLock = -1;
+    program_run::DisplayLock displayLock;
 };
 
 void Summarise(const char* what, std::vector<long long> values)

@@ -2,51 +2,26 @@
 // display of its own with openbox. Minimising the main mixer takes every
 // program window off the screen; activating it again brings them all back.
 
+#include "tests/support/program_run.h"
+#include "tests/support/x_windows.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 256> buffer{};
-        while (fgets(buffer.data(), buffer.size(), p))
-            out += buffer.data();
-        pclose(p);
-    }
-    return out;
-}
+using x_windows::HaveTool;
 
-bool HaveTool(const char* tool)
-{
-    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-int Lines(const std::string& text)
-{
-    int n = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        n += line.empty() ? 0 : 1;
-    return n;
-}
+int Lines(const std::string& text) { return static_cast<int>(x_windows::Lines(text).size()); }
 
 class WindowGroupWithWindowManager : public ::testing::Test {
 protected:
@@ -54,41 +29,25 @@ protected:
     {
         if (!HaveTool("Xvfb") || !HaveTool("openbox") || !HaveTool("xdotool"))
             GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
-        dir = fs::temp_directory_path() / ("tenvo-window-group-" + std::to_string(getpid()));
-        fs::remove_all(dir);
+        dir = program_run::TempFolder("window-group");
         fs::create_directories(dir / "config");
-        const fs::path displayFile = dir / "display";
-        xvfb = std::atoi(Shell("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + displayFile.string() +
-                               "' >/dev/null 2>&1 & echo $!").c_str());
-        std::string number;
-        for (int i = 0; i < 100 && number.empty(); ++i) {
-            std::this_thread::sleep_for(50ms);
-            std::ifstream in(displayFile);
-            std::getline(in, number);
-        }
-        ASSERT_FALSE(number.empty());
-        display = ":" + number;
-        wm = std::atoi(Shell("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!").c_str());
-        std::this_thread::sleep_for(1s);
-        program = std::atoi(Shell("cd '" + dir.string() + "' && DISPLAY=" + display + " XDG_CONFIG_HOME='" +
-                                  (dir / "config").string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
-                                  "' QT_QPA_PLATFORM=xcb " TENVO_BINARY_DIR "/tenvo >/dev/null 2>'" +
-                                  (dir / "stderr.txt").string() + "' & echo $!")
-                                .c_str());
+        screen.emplace(1280, 1024, dir, true);
+        ASSERT_FALSE(screen->Name().empty());
+        display = screen->On();
+        program_run::Changes changes = program_run::PrivateFolders(dir);
+        changes["DISPLAY"] = display.Name();
+        changes["QT_QPA_PLATFORM"] = "xcb";
+        program = program_run::Start(changes, dir / "stderr.txt", dir);
         ASSERT_GT(program, 0);
     }
     void TearDown() override
     {
-        for (int pid : {program, wm, xvfb})
-            if (pid > 0)
-                kill(pid, SIGKILL);
+        program_run::Kill(program);
+        screen.reset();
         if (!dir.empty())
             fs::remove_all(dir);
     }
-    std::string X(const std::string& args) const
-    {
-        return Shell("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
-    }
+    std::string X(const std::string& args) const { return display.X(args); }
     std::string Visible(const std::string& title) const
     {
         return X("search --all --onlyvisible --pid " + std::to_string(program) + " --name '" + title + "'");
@@ -104,8 +63,9 @@ protected:
         return done();
     }
     fs::path dir;
-    std::string display;
-    int xvfb = -1, wm = -1, program = -1;
+    std::optional<x_windows::PrivateDisplay> screen;
+    x_windows::Display display;
+    pid_t program = -1;
 };
 
 TEST_F(WindowGroupWithWindowManager, MinimiseOneAllFollowRestoreOneAllComeBack)

@@ -12,9 +12,12 @@
 #include <complex>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -59,6 +62,41 @@ inline const char* WhyNoTestSinks()
         GTEST_SKIP() << (why);                           \
     } while (0)
 
+// The left channel of raw 16-bit stereo.
+inline std::vector<double> RawLeft(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<double> left;
+    std::int16_t frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+        left.push_back(frame[0]);
+    return left;
+}
+
+// The left channel of a 16-bit stereo WAV file, from its data chunk.
+inline std::vector<double> WavLeft(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> left;
+    std::size_t p = 12;
+    while (p + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, &bytes[p + 4], 4);
+        if (std::memcmp(&bytes[p], "data", 4) == 0) {
+            const std::size_t end = std::min(bytes.size(), p + 8 + size);
+            for (std::size_t i = p + 8; i + 4 <= end; i += 4) {
+                std::int16_t v = 0;
+                std::memcpy(&v, &bytes[i], 2);
+                left.push_back(v);
+            }
+            break;
+        }
+        p += 8 + size + (size & 1);
+    }
+    return left;
+}
+
 // parec on a sink's monitor, raw 16-bit stereo at 44100 Hz into a file.
 class Recorder {
 public:
@@ -102,15 +140,9 @@ public:
         return ec ? 0 : static_cast<long>(size / 4);
     }
     // The left channel, exactly as recorded.
-    std::vector<double> Left() const
-    {
-        std::ifstream in(m_file, std::ios::binary);
-        std::vector<double> left;
-        std::int16_t frame[2];
-        while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
-            left.push_back(frame[0]);
-        return left;
-    }
+    std::vector<double> Left() const { return RawLeft(m_file); }
+    // The monitor's data reaches the file (a fifth of a second of it).
+    bool Flowing() const { return Frames() > kRecordRate / 5; }
     // One channel (0 left, 1 right) of what the program played. A sound
     // server that got its data late (a loaded machine) puts in a short run
     // of digital silence and plays on from where it was, so such runs are
@@ -154,6 +186,16 @@ public:
         }
         if (serverGaps)
             *serverGaps = gaps;
+        return out;
+    }
+    // Channel(c), saying how often the sound server ran late, `label` naming
+    // the recording.
+    std::vector<double> Channel(int c, const char* label) const
+    {
+        int gaps = 0;
+        std::vector<double> out = Channel(c, &gaps);
+        if (gaps > 0)
+            std::printf("%s: the sound server ran late %d times (its silence taken out)\n", label, gaps);
         return out;
     }
 

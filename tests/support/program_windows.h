@@ -1,0 +1,54 @@
+#pragma once
+// The whole program on an X display for a test's scope, driven as a user
+// would: its windows found by title, measured, clicked, typed into and
+// pictured. It gets a close request (SIGTERM, 3 s to end) when the scope
+// ends.
+
+#include "tests/support/program_run.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/x_windows.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+class ProgramWindows {
+public:
+    using Geometry = x_windows::Geometry;
+
+    // display: ":N", or "" for this process's DISPLAY (left as it is for the
+    // program too).
+    ProgramWindows(const std::string& display, program_run::Changes changes, const std::filesystem::path& stderrFile)
+        : m_display(display), m_program(WithDisplay(display, std::move(changes)), stderrFile)
+    {
+    }
+    pid_t Pid() const { return m_program.Pid(); }
+    const x_windows::Display& Display() const { return m_display; }
+    std::string X(const std::string& args) const { return m_display.X(args); }
+    // The first visible window of the program with that title, "" when none
+    // came within `bound`.
+    std::string Window(const std::string& title,
+                       std::chrono::milliseconds bound = std::chrono::seconds(10)) const
+    {
+        return m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
+    }
+    Geometry GeometryOf(const std::string& window) const { return m_display.GeometryOf(window); }
+    void Click(int x, int y) const { m_display.Click(x, y); }
+    // A click at fractions of a window's client area.
+    void Click(const Geometry& g, double fx, double fy) const { m_display.Click(g, fx, fy); }
+    bool Screenshot(const Geometry& g, const std::filesystem::path& file) const
+    {
+        return screenshot::Save(m_display, g, file);
+    }
+
+private:
+    static program_run::Changes WithDisplay(const std::string& display, program_run::Changes changes)
+    {
+        if (!display.empty())
+            changes["DISPLAY"] = display;
+        return changes;
+    }
+
+    x_windows::Display m_display;
+    program_run::Program m_program;
+};
