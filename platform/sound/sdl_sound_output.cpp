@@ -205,7 +205,9 @@ bool CloseWithin(SDL_AudioDeviceID id, std::shared_ptr<void> stream, std::chrono
             if (job->abandoned) {
                 --Sdl().abandoned;
                 auto& kept = Sdl().abandonedStreams;
-                kept.erase(std::find(kept.begin(), kept.end(), stream));
+                const auto it = std::find(kept.begin(), kept.end(), stream);
+                if (it != kept.end())
+                    kept.erase(it);
             }
             stream.reset();  // SDL's thread has ended: nothing reads it any more
             job->cv.notify_all();
