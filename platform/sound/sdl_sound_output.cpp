@@ -346,7 +346,7 @@ void SdlSoundOutput::Stop()
     // From here on a callback that still comes plays silence.
     m_stream->stopped.store(true, std::memory_order_release);
     if (!CloseWithin(id, m_stream, kCloseBound))
-        std::fprintf(stderr, "Sound output \"%s\" did not close within %lld ms; it is left behind.\n",
+        std::fprintf(stderr, "Sound output \"%s\" is still closing after %lld ms; it is left to finish on its own.\n",
                      m_deviceName.empty() ? "default" : m_deviceName.c_str(),
                      static_cast<long long>(kCloseBound.count()));
 }

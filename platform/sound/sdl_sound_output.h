@@ -39,7 +39,9 @@ class SdlSoundOutput : public SoundOutput {
 public:
     static constexpr int kServerLatencyMs = 100;
     // Longest a Stop (and so a Start, a Faulted or the destructor) waits for
-    // SDL's close; a normal close takes a period or two.
+    // SDL's close. A close takes a period or two, but PulseAudio does not ask
+    // a stream opened a moment ago for data for up to about 2 s, and SDL's
+    // thread ends only when it is asked; such a close finishes on its own.
     static constexpr std::chrono::milliseconds kCloseBound{1000};
     // A device that has called back for none of this long is taken as lost.
     static constexpr std::chrono::seconds kQuietLimit{5};
