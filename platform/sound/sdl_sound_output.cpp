@@ -1,25 +1,72 @@
 #include "platform/sound/sdl_sound_output.h"
 
+#include "platform/sound/callback_rhythm.h"
 #include "platform/sound/sound_mixer.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
 
+// What SDL's audio thread reads through the callback's user data: the mixer
+// it renders and the timing it keeps. Once stopped, a callback plays silence.
+struct SdlSoundOutput::Stream {
+    std::shared_ptr<SoundMixer> mixer;
+    int channels = 2;
+    std::atomic<bool> stopped{false};
+    std::atomic<std::int64_t> lastCallbackNs{0};
+    // Timing, written only by the callback.
+    CallbackRhythm rhythm;
+    std::atomic<std::uint64_t> callbacks{0};
+    std::atomic<std::uint64_t> late{0};
+    std::atomic<std::int64_t> longestNs{0};
+    std::atomic<int> policy{-1};
+    std::atomic<int> rtPriority{0};
+    std::atomic<int> nice{0};
+};
+
 namespace {
 
-std::mutex g_sdlMutex;
-bool g_sdlAudioUp = false;
-int g_sdlOpenDevices = 0;
+// The SDL audio subsystem's state as this program uses it. Never destroyed: a
+// close that never returns still holds it when the process exits.
+struct SdlAudioState {
+    std::mutex mutex;
+    bool up = false;
+    // Devices opened and not yet closed, those being closed included: the
+    // subsystem may restart only while this is 0, since quitting it would
+    // close (and wait for) every device again.
+    int openDevices = 0;
+    int abandoned = 0;
+    // Streams of abandoned devices, kept for as long as their close runs.
+    std::vector<std::shared_ptr<void>> abandonedStreams;
+};
+
+SdlAudioState& Sdl()
+{
+    static SdlAudioState* state = new SdlAudioState;
+    return *state;
+}
+
+// A close handed to its own thread; under Sdl().mutex.
+struct CloseJob {
+    bool returned = false;
+    bool abandoned = false;
+    std::condition_variable cv;
+};
 
 std::int64_t NowNs()
 {
@@ -71,7 +118,7 @@ int ProbeThread(void* result)
 // Tries on a thread of our own what SDL's audio thread will get, the way SDL
 // raises it: real-time first (directly or through rtkit), else SDL's
 // time-critical nice level, and leaves SDL's hint at what worked. Once per
-// process, under g_sdlMutex.
+// process, under Sdl().mutex.
 OutputPriority ProbeAudioThreadPriority()
 {
     static bool probed = false;
@@ -119,25 +166,72 @@ private:
     std::string m_old;
 };
 
-// Under g_sdlMutex.
+// Under Sdl().mutex.
 bool EnsureSdlAudio()
 {
-    if (!g_sdlAudioUp)
-        g_sdlAudioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return g_sdlAudioUp;
+    if (!Sdl().up)
+        Sdl().up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return Sdl().up;
 }
 
-// Under g_sdlMutex. A sound server that went away leaves SDL's connection to
+// Under Sdl().mutex. A sound server that went away leaves SDL's connection to
 // it dead; only a fresh start of the audio subsystem reconnects, and that is
 // possible only while no device is open.
 void RestartSdlAudio()
 {
-    if (g_sdlOpenDevices != 0)
+    if (Sdl().openDevices != 0)
         return;
-    if (g_sdlAudioUp)
+    if (Sdl().up)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_sdlAudioUp = false;
+    Sdl().up = false;
     EnsureSdlAudio();
+}
+
+// SDL_CloseAudioDevice joins SDL's audio thread, which a hung driver never
+// ends; the close runs on a thread of its own, and the caller waits at most
+// `bound`. `stream` (the callback's user data) lives until the close returns,
+// for good if it never does. False when the device was left behind.
+bool CloseWithin(SDL_AudioDeviceID id, std::shared_ptr<void> stream, std::chrono::milliseconds bound)
+{
+    SdlAudioState& sdl = Sdl();
+    auto job = std::make_shared<CloseJob>();
+    std::thread closer;
+    try {
+        closer = std::thread([id, job, stream]() mutable {
+            SDL_CloseAudioDevice(id);
+            std::lock_guard<std::mutex> guard(Sdl().mutex);
+            --Sdl().openDevices;
+            job->returned = true;
+            if (job->abandoned) {
+                --Sdl().abandoned;
+                auto& kept = Sdl().abandonedStreams;
+                const auto it = std::find(kept.begin(), kept.end(), stream);
+                if (it != kept.end())
+                    kept.erase(it);
+            }
+            stream.reset();  // SDL's thread has ended: nothing reads it any more
+            job->cv.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread to close it on: the device is left as a close that hung.
+        std::lock_guard<std::mutex> guard(sdl.mutex);
+        ++sdl.abandoned;
+        sdl.abandonedStreams.push_back(std::move(stream));
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(sdl.mutex);
+    if (job->cv.wait_for(lock, bound, [&] { return job->returned; })) {
+        lock.unlock();
+        closer.join();
+        return true;
+    }
+    job->abandoned = true;
+    ++sdl.abandoned;
+    sdl.abandonedStreams.push_back(stream);
+    lock.unlock();
+    // It ends when SDL's close returns, or with the process.
+    closer.detach();
+    return false;
 }
 
 } // namespace
@@ -148,13 +242,13 @@ SdlSoundOutput::~SdlSoundOutput() { Stop(); }
 
 std::vector<std::string> SdlSoundOutput::DeviceNames(std::string* defaultName)
 {
-    std::lock_guard<std::mutex> guard(g_sdlMutex);
+    std::lock_guard<std::mutex> guard(Sdl().mutex);
     std::vector<std::string> names;
     if (defaultName != nullptr)
         defaultName->clear();
     if (!EnsureSdlAudio())
         return names;
-    if (g_sdlOpenDevices == 0 && SDL_GetNumAudioDevices(0) <= 0)
+    if (Sdl().openDevices == 0 && SDL_GetNumAudioDevices(0) <= 0)
         RestartSdlAudio();
     char* name = nullptr;
     SDL_AudioSpec spec;
@@ -174,9 +268,12 @@ std::vector<std::string> SdlSoundOutput::DeviceNames(std::string* defaultName)
 HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const WaveFormat& format)
 {
     Stop();
-    m_mixer = mixer;
-    m_channels = format.nChannels;
     m_faulted = false;
+    // A stream of its own per device: an earlier device's may still be read
+    // by a thread whose close never returned.
+    auto stream = std::make_shared<Stream>();
+    stream->mixer = mixer;
+    stream->channels = format.nChannels;
 
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -185,10 +282,10 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
     want.channels = static_cast<Uint8>(format.nChannels);
     want.samples = static_cast<Uint16>(SoundMixer::kPeriodFrames);
     want.callback = &SdlSoundOutput::Callback;
-    want.userdata = this;
+    want.userdata = stream.get();
     SDL_AudioSpec have;
 
-    std::lock_guard<std::mutex> guard(g_sdlMutex);
+    std::lock_guard<std::mutex> guard(Sdl().mutex);
     if (!EnsureSdlAudio())
         return DSERR_NODRIVER;
     ProbeAudioThreadPriority();
@@ -204,22 +301,20 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
     {
         PulseLatencyScope latency(m_latencyMs);
         id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-        if (id == 0 && g_sdlOpenDevices == 0) {
+        if (id == 0 && Sdl().openDevices == 0) {
             RestartSdlAudio();
             id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
         }
     }
     if (id == 0)
         return DSERR_NODRIVER;
-    ++g_sdlOpenDevices;
+    ++Sdl().openDevices;
     m_device = id;
     m_periodFrames = have.samples;
-    m_rhythm.Reset(static_cast<std::int64_t>(have.samples) * 1'000'000'000LL / std::max(1, have.freq));
-    m_callbacks.store(0, std::memory_order_relaxed);
-    m_late.store(0, std::memory_order_relaxed);
-    m_longestNs.store(0, std::memory_order_relaxed);
-    m_policy.store(-1, std::memory_order_relaxed);
-    m_lastCallbackNs.store(NowNs(), std::memory_order_relaxed);
+    // SDL calls back only once unpaused.
+    stream->rhythm.Reset(static_cast<std::int64_t>(have.samples) * 1'000'000'000LL / std::max(1, have.freq));
+    stream->lastCallbackNs.store(NowNs(), std::memory_order_relaxed);
+    m_stream = std::move(stream);
     SDL_PauseAudioDevice(id, 0);
     return DS_OK;
 }
@@ -227,15 +322,18 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
 OutputStats SdlSoundOutput::Stats() const
 {
     OutputStats s;
-    s.callbacks = m_callbacks.load(std::memory_order_relaxed);
-    s.lateCallbacks = m_late.load(std::memory_order_relaxed);
-    s.longestIntervalMs = static_cast<double>(m_longestNs.load(std::memory_order_relaxed)) / 1e6;
     s.periodFrames = m_periodFrames;
     s.serverLatencyMs = m_latencyMs;
-    s.nice = m_nice.load(std::memory_order_relaxed);
-    s.priority = PriorityOf(m_policy.load(std::memory_order_relaxed), s.nice);
-    s.realTimePriority = m_rtPriority.load(std::memory_order_relaxed);
     s.driver = m_driver;
+    if (m_stream == nullptr)
+        return s;
+    const Stream& st = *m_stream;
+    s.callbacks = st.callbacks.load(std::memory_order_relaxed);
+    s.lateCallbacks = st.late.load(std::memory_order_relaxed);
+    s.longestIntervalMs = static_cast<double>(st.longestNs.load(std::memory_order_relaxed)) / 1e6;
+    s.nice = st.nice.load(std::memory_order_relaxed);
+    s.priority = PriorityOf(st.policy.load(std::memory_order_relaxed), s.nice);
+    s.realTimePriority = st.rtPriority.load(std::memory_order_relaxed);
     return s;
 }
 
@@ -243,10 +341,20 @@ void SdlSoundOutput::Stop()
 {
     if (m_device == 0)
         return;
-    std::lock_guard<std::mutex> guard(g_sdlMutex);
-    SDL_CloseAudioDevice(m_device);  // joins SDL's audio thread
+    const SDL_AudioDeviceID id = m_device;
     m_device = 0;
-    --g_sdlOpenDevices;
+    // From here on a callback that still comes plays silence.
+    m_stream->stopped.store(true, std::memory_order_release);
+    if (!CloseWithin(id, m_stream, kCloseBound))
+        std::fprintf(stderr, "Sound output \"%s\" is still closing after %lld ms; it is left to finish on its own.\n",
+                     m_deviceName.empty() ? "default" : m_deviceName.c_str(),
+                     static_cast<long long>(kCloseBound.count()));
+}
+
+int SdlSoundOutput::AbandonedDevices()
+{
+    std::lock_guard<std::mutex> guard(Sdl().mutex);
+    return Sdl().abandoned;
 }
 
 bool SdlSoundOutput::Faulted()
@@ -257,8 +365,8 @@ bool SdlSoundOutput::Faulted()
         return false;
     bool lost = SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED;
     // A driver that hangs instead of reporting its loss stops calling back.
-    const std::int64_t quietNs = NowNs() - m_lastCallbackNs.load(std::memory_order_relaxed);
-    if (quietNs > 5'000'000'000LL)
+    const std::int64_t quietNs = NowNs() - m_stream->lastCallbackNs.load(std::memory_order_relaxed);
+    if (quietNs > std::chrono::duration_cast<std::chrono::nanoseconds>(kQuietLimit).count())
         lost = true;
     if (lost) {
         m_faulted = true;
@@ -267,28 +375,32 @@ bool SdlSoundOutput::Faulted()
     return m_faulted;
 }
 
-void SdlSoundOutput::Callback(void* self, std::uint8_t* stream, int length)
+void SdlSoundOutput::Callback(void* user, std::uint8_t* out, int length)
 {
     const RealtimeScope realtime;
-    auto* output = static_cast<SdlSoundOutput*>(self);
+    auto* stream = static_cast<Stream*>(user);
+    if (stream->stopped.load(std::memory_order_acquire)) {
+        std::memset(out, 0, static_cast<std::size_t>(length));
+        return;
+    }
     const std::int64_t now = NowNs();
-    output->m_lastCallbackNs.store(now, std::memory_order_relaxed);
-    if (output->m_callbacks.load(std::memory_order_relaxed) == 0) {
+    stream->lastCallbackNs.store(now, std::memory_order_relaxed);
+    if (stream->callbacks.load(std::memory_order_relaxed) == 0) {
         int policy = -1, rt = 0, nice = 0;
         ReadThreadPriority(&policy, &rt, &nice);
         if (policy != SCHED_FIFO && policy != SCHED_RR && RaiseToRealTime())
             ReadThreadPriority(&policy, &rt, &nice);
-        output->m_rtPriority.store(rt, std::memory_order_relaxed);
-        output->m_nice.store(nice, std::memory_order_relaxed);
-        output->m_policy.store(policy, std::memory_order_relaxed);
+        stream->rtPriority.store(rt, std::memory_order_relaxed);
+        stream->nice.store(nice, std::memory_order_relaxed);
+        stream->policy.store(policy, std::memory_order_relaxed);
     }
-    if (output->m_rhythm.Callback(now))
-        output->m_late.fetch_add(1, std::memory_order_relaxed);
-    if (output->m_rhythm.LongestNs() > output->m_longestNs.load(std::memory_order_relaxed))
-        output->m_longestNs.store(output->m_rhythm.LongestNs(), std::memory_order_relaxed);
-    output->m_callbacks.fetch_add(1, std::memory_order_relaxed);
-    const int frames = length / static_cast<int>(sizeof(float) * output->m_channels);
-    output->m_mixer->Render(reinterpret_cast<float*>(stream), frames);
+    if (stream->rhythm.Callback(now))
+        stream->late.fetch_add(1, std::memory_order_relaxed);
+    if (stream->rhythm.LongestNs() > stream->longestNs.load(std::memory_order_relaxed))
+        stream->longestNs.store(stream->rhythm.LongestNs(), std::memory_order_relaxed);
+    stream->callbacks.fetch_add(1, std::memory_order_relaxed);
+    const int frames = length / static_cast<int>(sizeof(float) * stream->channels);
+    stream->mixer->Render(reinterpret_cast<float*>(out), frames);
 }
 
 const char* OutputPriorityName(OutputPriority priority)

@@ -15,11 +15,18 @@
 // audio thread asks for the highest priority the desktop grants (real-time
 // where allowed or through rtkit, else the highest nice level) and what it got
 // is in Stats().
+//
+// Closing a device joins SDL's audio thread, and a driver whose thread hangs
+// (SDL 2.26's pulse driver waits for the server without a time limit) would
+// hold the caller for good. So the close runs on a thread of its own and the
+// caller waits at most kCloseBound; a device whose close did not return by
+// then is left to it, counted in AbandonedDevices() until the close returns,
+// and never touched again. What SDL's thread reads (the callback's user data
+// and the mixer) lives as long as that device, so a thread that wakes up late
+// plays silence into memory that still exists.
 
-#include "platform/sound/callback_rhythm.h"
 #include "platform/sound/sound_output.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -31,6 +38,13 @@ namespace platform {
 class SdlSoundOutput : public SoundOutput {
 public:
     static constexpr int kServerLatencyMs = 100;
+    // Longest a Stop (and so a Start, a Faulted or the destructor) waits for
+    // SDL's close. A close takes a period or two, but PulseAudio does not ask
+    // a stream opened a moment ago for data for up to about 2 s, and SDL's
+    // thread ends only when it is asked; such a close finishes on its own.
+    static constexpr std::chrono::milliseconds kCloseBound{1000};
+    // A device that has called back for none of this long is taken as lost.
+    static constexpr std::chrono::seconds kQuietLimit{5};
 
     // deviceName as SDL reports it; empty for the default device.
     explicit SdlSoundOutput(std::string deviceName);
@@ -44,26 +58,26 @@ public:
     // The default device's name, then every SDL output device.
     static std::vector<std::string> DeviceNames(std::string* defaultName);
 
+    // Devices whose close did not return within kCloseBound and has not
+    // returned since.
+    static int AbandonedDevices();
+
+    // SDL's id of the open device; 0 while none is open.
+    std::uint32_t SdlDeviceId() const { return m_device; }
+
 private:
-    static void Callback(void* self, std::uint8_t* stream, int length);
+    struct Stream;
+    static void Callback(void* stream, std::uint8_t* out, int length);
 
     const std::string m_deviceName;
     std::uint32_t m_device = 0;
-    std::shared_ptr<SoundMixer> m_mixer;
-    int m_channels = 2;
+    // Shared with SDL's audio thread (as the callback's user data) and with
+    // the close of its device.
+    std::shared_ptr<Stream> m_stream;
     bool m_faulted = false;
     int m_periodFrames = 0;
     int m_latencyMs = 0;
     std::string m_driver;
-    std::atomic<std::int64_t> m_lastCallbackNs{0};
-    // Timing, written only by the callback.
-    CallbackRhythm m_rhythm;
-    std::atomic<std::uint64_t> m_callbacks{0};
-    std::atomic<std::uint64_t> m_late{0};
-    std::atomic<std::int64_t> m_longestNs{0};
-    std::atomic<int> m_policy{-1};
-    std::atomic<int> m_rtPriority{0};
-    std::atomic<int> m_nice{0};
 };
 
 } // namespace platform
