@@ -133,7 +133,8 @@ void BM_CorrelatePairs(benchmark::State& state)
     const int taps = static_cast<int>(state.range(0));
     const auto x = Signal<std::int16_t>(), g = Signal<std::int16_t>();
     std::vector<std::int16_t> g16(g.begin(), g.begin() + taps);
-    for (auto& v : g16) v = static_cast<std::int16_t>(v / 16);
+    // Taps whose sums fit 32 bits, as the bank's do.
+    for (auto& v : g16) v = static_cast<std::int16_t>(v / taps);
     std::vector<std::int32_t> xp(kBlock + 500), gp((taps + 1) / 2);
     std::vector<std::int16_t> window(kBlock + 502);
     std::copy(x.begin(), x.end(), window.begin());
@@ -271,39 +272,95 @@ __attribute__((target("avx512f"), noipa)) float PeakFmaAvx512(float seed)
     return lanes[0] + lanes[15];
 }
 
+// The products and their adds in asm, as in the kernels: written as
+// intrinsics, the compiler sees that the product is the same every time round
+// and takes it out of the loop, which leaves a loop of adds (and register
+// copies). Four accumulators a call, one temporary for the products (each
+// product writes all of it, so the four do not wait for each other).
+__attribute__((always_inline)) inline void Madd4Sse2(__m128i& a, __m128i& b, __m128i& c, __m128i& d, __m128i x, __m128i g)
+{
+    __m128i p;
+    asm("movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[a]\n\t"
+        "movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[b]\n\t"
+        "movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[c]\n\t"
+        "movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[d]"
+        : [a] "+x"(a), [b] "+x"(b), [c] "+x"(c), [d] "+x"(d), [p] "=&x"(p)
+        : [x] "x"(x), [g] "x"(g));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Madd4Avx2(__m256i& a, __m256i& b, __m256i& c, __m256i& d,
+                                                                      __m256i x, __m256i g)
+{
+    __m256i p;
+    asm("vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[b], %[b]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[c], %[c]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[d], %[d]"
+        : [a] "+x"(a), [b] "+x"(b), [c] "+x"(c), [d] "+x"(d), [p] "=&x"(p)
+        : [x] "x"(x), [g] "x"(g));
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void Madd4Avx512(__m512i& a, __m512i& b, __m512i& c,
+                                                                                  __m512i& d, __m512i x, __m512i g)
+{
+    __m512i p;
+    asm("vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[b], %[b]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[c], %[c]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[d], %[d]"
+        : [a] "+v"(a), [b] "+v"(b), [c] "+v"(c), [d] "+v"(d), [p] "=&v"(p)
+        : [x] "v"(x), [g] "v"(g));
+}
+
 __attribute__((noipa)) int PeakMaddSse2(int seed)
 {
-    __m128i a[12];
-    for (int i = 0; i < 12; ++i) a[i] = _mm_set1_epi32(seed + i);
+    __m128i a0 = _mm_set1_epi32(seed), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+            a9 = a0, a10 = a0, a11 = a0;
     const __m128i x = _mm_set1_epi32(seed * 3 + 1), g = _mm_set1_epi32(0x00070003);
-    for (int n = 0; n < kPeakIterations; ++n)
-        for (int i = 0; i < 12; ++i) a[i] = _mm_add_epi32(a[i], _mm_madd_epi16(x, g));
-    __m128i s = a[0];
-    for (int i = 1; i < 12; ++i) s = _mm_add_epi32(s, a[i]);
+    for (int n = 0; n < kPeakIterations; ++n) {
+        Madd4Sse2(a0, a1, a2, a3, x, g);
+        Madd4Sse2(a4, a5, a6, a7, x, g);
+        Madd4Sse2(a8, a9, a10, a11, x, g);
+    }
+    const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(a0, a1), _mm_add_epi32(a2, a3)),
+                                    _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(a4, a5), _mm_add_epi32(a6, a7)),
+                                                  _mm_add_epi32(_mm_add_epi32(a8, a9), _mm_add_epi32(a10, a11))));
     return _mm_cvtsi128_si32(s);
 }
 
 __attribute__((target("avx2"), noipa)) int PeakMaddAvx2(int seed)
 {
-    __m256i a[12];
-    for (int i = 0; i < 12; ++i) a[i] = _mm256_set1_epi32(seed + i);
+    __m256i a0 = _mm256_set1_epi32(seed), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+            a9 = a0, a10 = a0, a11 = a0;
     const __m256i x = _mm256_set1_epi32(seed * 3 + 1), g = _mm256_set1_epi32(0x00070003);
-    for (int n = 0; n < kPeakIterations; ++n)
-        for (int i = 0; i < 12; ++i) a[i] = _mm256_add_epi32(a[i], _mm256_madd_epi16(x, g));
-    __m256i s = a[0];
-    for (int i = 1; i < 12; ++i) s = _mm256_add_epi32(s, a[i]);
+    for (int n = 0; n < kPeakIterations; ++n) {
+        Madd4Avx2(a0, a1, a2, a3, x, g);
+        Madd4Avx2(a4, a5, a6, a7, x, g);
+        Madd4Avx2(a8, a9, a10, a11, x, g);
+    }
+    const __m256i s = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3)),
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(a4, a5), _mm256_add_epi32(a6, a7)),
+                         _mm256_add_epi32(_mm256_add_epi32(a8, a9), _mm256_add_epi32(a10, a11))));
     return _mm256_extract_epi32(s, 0) + _mm256_extract_epi32(s, 7);
 }
 
 __attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed)
 {
-    __m512i a[16];
-    for (int i = 0; i < 16; ++i) a[i] = _mm512_set1_epi32(seed + i);
+    __m512i a0 = _mm512_set1_epi32(seed), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+            a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
     const __m512i x = _mm512_set1_epi32(seed * 3 + 1), g = _mm512_set1_epi32(0x00070003);
-    for (int n = 0; n < kPeakIterations; ++n)
-        for (int i = 0; i < 16; ++i) a[i] = _mm512_add_epi32(a[i], _mm512_madd_epi16(x, g));
-    __m512i s = a[0];
-    for (int i = 1; i < 16; ++i) s = _mm512_add_epi32(s, a[i]);
+    for (int n = 0; n < kPeakIterations; ++n) {
+        Madd4Avx512(a0, a1, a2, a3, x, g);
+        Madd4Avx512(a4, a5, a6, a7, x, g);
+        Madd4Avx512(a8, a9, a10, a11, x, g);
+        Madd4Avx512(a12, a13, a14, a15, x, g);
+    }
+    const __m512i s = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_add_epi32(a0, a1), _mm512_add_epi32(a2, a3)),
+                         _mm512_add_epi32(_mm512_add_epi32(a4, a5), _mm512_add_epi32(a6, a7))),
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_add_epi32(a8, a9), _mm512_add_epi32(a10, a11)),
+                         _mm512_add_epi32(_mm512_add_epi32(a12, a13), _mm512_add_epi32(a14, a15))));
     // A plain store: GCC 12's reduce intrinsic trips its own
     // uninitialised-use warning.
     alignas(64) int lanes[16];

@@ -11,6 +11,7 @@
 namespace platform {
 namespace {
 
+using kernels::PairProduct;
 using kernels::Saturate16;
 namespace avx2 = kernels::avx2;
 namespace avx512 = kernels::avx512;
@@ -61,18 +62,7 @@ void CorrelateValidPortable(const float* x, const float* g, int tapCount, float*
     }
 }
 
-inline std::int32_t PairProduct(std::int32_t samplePair, std::int32_t tapPair)
-{
-    const std::int32_t xl = static_cast<std::int16_t>(samplePair & 0xffff);
-    const std::int32_t xh = static_cast<std::int16_t>(static_cast<std::uint32_t>(samplePair) >> 16);
-    const std::int32_t gl = static_cast<std::int16_t>(tapPair & 0xffff);
-    const std::int32_t gh = static_cast<std::int16_t>(static_cast<std::uint32_t>(tapPair) >> 16);
-    // Two products of at most 2^30 each: the pair sum is below 2^31 except
-    // for -32768 * -32768 twice, which taps below 32768 cannot give.
-    return xl * gl + xh * gh;
-}
-
-void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
+[[maybe_unused]] void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
                             int pairCount, int chunkPairs, std::int16_t* out, int outCount,
                             int scaleShift)
 {
@@ -185,7 +175,11 @@ void CorrelateValidPairs(const std::int32_t* samplePairs, const std::int32_t* ta
         avx2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
         break;
     default:
+#if defined(__SSE2__)
+        kernels::sse2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+#else
         CorrelatePairsPortable(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+#endif
         break;
     }
 }
@@ -202,6 +196,12 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
         default: break;
         }
     }
+#if defined(__SSE2__)
+    if (ActivePath() == KernelPath::Portable && gain >= -32767 && gain <= 32767) {
+        kernels::sse2::ScaleShift16(src, gain, shift, band, sum, n);
+        return;
+    }
+#endif
     for (int j = 0; j < n; ++j) {
         band[j] = Saturate16((std::int64_t{src[j]} * gain) >> shift);
         if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);

@@ -87,6 +87,17 @@ struct PairOps {
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     }
+    // See avx512::PairOps::Store16Sum.
+    static void Store16Sum(std::int16_t* p, V a, V e, int shift)
+    {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const V mask = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1));
+        const V high = _mm256_add_epi32(_mm256_sra_epi32(a, count), _mm256_sra_epi32(e, count));
+        const V carry = _mm256_srl_epi32(_mm256_add_epi32(_mm256_and_si256(a, mask), _mm256_and_si256(e, mask)), count);
+        const V v = _mm256_add_epi32(high, carry);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
 };
 
 // 32-bit products: the caller holds |gain| <= 65535.

@@ -27,6 +27,10 @@ namespace platform::kernels {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512 {
 
+// Below this many tap pairs the AVX2 kernel is the faster one (measured with
+// filter_bank_bench's CorrelatePairs on Skylake-SP).
+constexpr int kShortPairs = 24;
+
 struct PairOps {
     using V = __m512i;
     using X = std::int32_t;
@@ -70,6 +74,17 @@ struct PairOps {
         v = _mm512_sra_epi32(v, _mm_cvtsi32_si128(shift));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(v));
     }
+    // p[i] = saturate16((a[i] + e[i]) >> shift) for a sum a + e that may
+    // leave 32 bits, shift 1..31: the shifted halves and the carry of the
+    // low bits, (a >> s) + (e >> s) + (((a & m) + (e & m)) >> s), in 32 bits.
+    static void Store16Sum(std::int16_t* p, V a, V e, int shift)
+    {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const V mask = _mm512_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1));
+        const V high = _mm512_add_epi32(_mm512_sra_epi32(a, count), _mm512_sra_epi32(e, count));
+        const V carry = _mm512_srl_epi32(_mm512_add_epi32(_mm512_and_si512(a, mask), _mm512_and_si512(e, mask)), count);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(_mm512_add_epi32(high, carry)));
+    }
 };
 
 // 32-bit products: the caller holds |gain| <= 65535.
@@ -99,6 +114,13 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
 void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs, int pairCount, int chunkPairs,
                     std::int16_t* out, int outCount, int scaleShift)
 {
+    // Short filters: with 8 pairs per phase every phase has only 1 to 3 tap
+    // blocks, so register blocks of 1 to 3 vectors; the AVX2 kernel's phases
+    // of 4 pairs block twice as deep and run faster up to about 24 pairs.
+    if (pairCount < kShortPairs) {
+        avx2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+        return;
+    }
     CorrelatePairsBlocked<PairOps, 8>(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
 }
 
