@@ -224,6 +224,11 @@ void ScaleAccumulate(float gain, float* band, float* sum, int n)
 
 void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)
 {
+    switch (ActivePath()) {
+    case KernelPath::Avx512: avx512::PackSamplePairs(x, count, samplePairs); return;
+    case KernelPath::Avx2: avx2::PackSamplePairs(x, count, samplePairs); return;
+    default: break;
+    }
     for (int n = 0; n < count; ++n)
         samplePairs[n] = static_cast<std::int32_t>(static_cast<std::uint16_t>(x[n]) |
                                                    (static_cast<std::uint32_t>(static_cast<std::uint16_t>(x[n + 1])) << 16));

@@ -87,6 +87,19 @@ struct PairOps {
     }
 };
 
+void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)
+{
+    int n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m512i lo = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n)));
+        const __m512i hi = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n + 1)));
+        _mm512_storeu_si512(samplePairs + n, _mm512_or_si512(lo, _mm512_slli_epi32(hi, 16)));
+    }
+    for (; n < count; ++n)
+        samplePairs[n] = static_cast<std::int32_t>(static_cast<std::uint16_t>(x[n]) |
+                                                   (static_cast<std::uint32_t>(static_cast<std::uint16_t>(x[n + 1])) << 16));
+}
+
 // 32-bit products: the caller holds |gain| <= 65535.
 void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
                   int n)
@@ -94,6 +107,21 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
     const __m512i g = _mm512_set1_epi32(gain);
     const __m128i count = _mm_cvtsi32_si128(shift);
     int j = 0;
+    if (gain >= -32767 && gain <= 32767) {
+        // The gain as a tap pair (gain, 0): pmaddwd multiplies each sample
+        // doubled into a 32-bit lane by it, one instruction for 16 products
+        // (the 32-bit multiply is two). unpack and packs work within 128-bit
+        // lanes alike, so the samples come back in order.
+        const __m512i g16 = _mm512_set1_epi32(gain & 0xffff);
+        for (; j + 32 <= n; j += 32) {
+            const __m512i x = _mm512_loadu_si512(src + j);
+            const __m512i lo = _mm512_sra_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(x, x), g16), count);
+            const __m512i hi = _mm512_sra_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(x, x), g16), count);
+            const __m512i b = _mm512_packs_epi32(lo, hi);
+            _mm512_storeu_si512(band + j, b);
+            if (sum) _mm512_storeu_si512(sum + j, _mm512_adds_epi16(_mm512_loadu_si512(sum + j), b));
+        }
+    }
     for (; j + 16 <= n; j += 16) {
         const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
         const __m256i b = _mm512_cvtsepi32_epi16(_mm512_sra_epi32(_mm512_mullo_epi32(x, g), count));

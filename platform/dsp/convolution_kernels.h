@@ -52,6 +52,7 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
 #endif
 
 namespace avx2 {
+void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs);
 void CorrelateFloat(const float* x, const float* g, int tapCount, float* out, int outCount);
 void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs, int pairCount, int chunkPairs,
                     std::int16_t* out, int outCount, int scaleShift);
@@ -61,6 +62,7 @@ void ScaleAccumulate(float gain, float* band, float* sum, int n);
 }  // namespace avx2
 
 namespace avx512 {
+void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs);
 void CorrelateFloat(const float* x, const float* g, int tapCount, float* out, int outCount);
 void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs, int pairCount, int chunkPairs,
                     std::int16_t* out, int outCount, int scaleShift);
