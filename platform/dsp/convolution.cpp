@@ -62,7 +62,9 @@ void CorrelateValidPortable(const float* x, const float* g, int tapCount, float*
     }
 }
 
-[[maybe_unused]] void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
+#if !defined(__SSE2__)
+// Where SSE2 is missing; x86-64 has it, and runs convolution_sse2.cpp.
+void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
                             int pairCount, int chunkPairs, std::int16_t* out, int outCount,
                             int scaleShift)
 {
@@ -77,6 +79,7 @@ void CorrelateValidPortable(const float* x, const float* g, int tapCount, float*
         out[j] = Saturate16(total >> scaleShift);
     }
 }
+#endif
 
 
 template <typename T>
