@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -133,7 +135,8 @@ void BM_CorrelatePairs(benchmark::State& state)
     const int taps = static_cast<int>(state.range(0));
     const auto x = Signal<std::int16_t>(), g = Signal<std::int16_t>();
     std::vector<std::int16_t> g16(g.begin(), g.begin() + taps);
-    for (auto& v : g16) v = static_cast<std::int16_t>(v / 16);
+    // Taps whose sums fit 32 bits, as the bank's do.
+    for (auto& v : g16) v = static_cast<std::int16_t>(v / taps);
     std::vector<std::int32_t> xp(kBlock + 500), gp((taps + 1) / 2);
     std::vector<std::int16_t> window(kBlock + 502);
     std::copy(x.begin(), x.end(), window.begin());
@@ -227,42 +230,43 @@ void ReferenceArgs(benchmark::internal::Benchmark* b) { b->Args({2, 0})->Args({1
 BENCHMARK(BM_Reference<std::int16_t, std::int64_t>)->Name("Reference16")->Apply(ReferenceArgs);
 BENCHMARK(BM_Reference<float, float>)->Name("ReferenceF")->Apply(ReferenceArgs);
 
-// Peak multiply-add rates per instruction set: independent chains over
+// Peak multiply-add rates per instruction set (iterations rounds of the
+// chains): independent chains over
 // registers only. Float: one FMA (AVX2, AVX-512) or a multiply and an add
 // (SSE2, the portable build's set) per lane. 16-bit: pmaddwd and paddd, two
 // multiply-adds per 32-bit lane, the instructions the 16-bit kernels use.
 constexpr int kPeakIterations = 1 << 16;
 
-__attribute__((noipa)) float PeakSse2(float seed)
+__attribute__((noipa)) float PeakSse2(float seed, int iterations)
 {
     __m128 a[12];
     for (int i = 0; i < 12; ++i) a[i] = _mm_set1_ps(seed + i);
     const __m128 m = _mm_set1_ps(0.999999f), c = _mm_set1_ps(1e-7f);
-    for (int n = 0; n < kPeakIterations; ++n)
+    for (int n = 0; n < iterations; ++n)
         for (int i = 0; i < 12; ++i) a[i] = _mm_add_ps(_mm_mul_ps(a[i], m), c);
     __m128 s = a[0];
     for (int i = 1; i < 12; ++i) s = _mm_add_ps(s, a[i]);
     return _mm_cvtss_f32(s);
 }
 
-__attribute__((target("avx2,fma"), noipa)) float PeakFmaAvx2(float seed)
+__attribute__((target("avx2,fma"), noipa)) float PeakFmaAvx2(float seed, int iterations)
 {
     __m256 a[12];
     for (int i = 0; i < 12; ++i) a[i] = _mm256_set1_ps(seed + i);
     const __m256 m = _mm256_set1_ps(0.999999f), c = _mm256_set1_ps(1e-7f);
-    for (int n = 0; n < kPeakIterations; ++n)
+    for (int n = 0; n < iterations; ++n)
         for (int i = 0; i < 12; ++i) a[i] = _mm256_fmadd_ps(a[i], m, c);
     __m256 s = a[0];
     for (int i = 1; i < 12; ++i) s = _mm256_add_ps(s, a[i]);
     return _mm256_cvtss_f32(s);
 }
 
-__attribute__((target("avx512f"), noipa)) float PeakFmaAvx512(float seed)
+__attribute__((target("avx512f"), noipa)) float PeakFmaAvx512(float seed, int iterations)
 {
     __m512 a[16];
     for (int i = 0; i < 16; ++i) a[i] = _mm512_set1_ps(seed + i);
     const __m512 m = _mm512_set1_ps(0.999999f), c = _mm512_set1_ps(1e-7f);
-    for (int n = 0; n < kPeakIterations; ++n)
+    for (int n = 0; n < iterations; ++n)
         for (int i = 0; i < 16; ++i) a[i] = _mm512_fmadd_ps(a[i], m, c);
     __m512 s = a[0];
     for (int i = 1; i < 16; ++i) s = _mm512_add_ps(s, a[i]);
@@ -271,39 +275,95 @@ __attribute__((target("avx512f"), noipa)) float PeakFmaAvx512(float seed)
     return lanes[0] + lanes[15];
 }
 
-__attribute__((noipa)) int PeakMaddSse2(int seed)
+// The products and their adds in asm, as in the kernels: written as
+// intrinsics, the compiler sees that the product is the same every time round
+// and takes it out of the loop, which leaves a loop of adds (and register
+// copies). Four accumulators a call, one temporary for the products (each
+// product writes all of it, so the four do not wait for each other).
+__attribute__((always_inline)) inline void Madd4Sse2(__m128i& a, __m128i& b, __m128i& c, __m128i& d, __m128i x, __m128i g)
 {
-    __m128i a[12];
-    for (int i = 0; i < 12; ++i) a[i] = _mm_set1_epi32(seed + i);
+    __m128i p;
+    asm("movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[a]\n\t"
+        "movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[b]\n\t"
+        "movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[c]\n\t"
+        "movdqa %[x], %[p]\n\tpmaddwd %[g], %[p]\n\tpaddd %[p], %[d]"
+        : [a] "+x"(a), [b] "+x"(b), [c] "+x"(c), [d] "+x"(d), [p] "=&x"(p)
+        : [x] "x"(x), [g] "x"(g));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Madd4Avx2(__m256i& a, __m256i& b, __m256i& c, __m256i& d,
+                                                                      __m256i x, __m256i g)
+{
+    __m256i p;
+    asm("vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[b], %[b]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[c], %[c]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[d], %[d]"
+        : [a] "+x"(a), [b] "+x"(b), [c] "+x"(c), [d] "+x"(d), [p] "=&x"(p)
+        : [x] "x"(x), [g] "x"(g));
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void Madd4Avx512(__m512i& a, __m512i& b, __m512i& c,
+                                                                                  __m512i& d, __m512i x, __m512i g)
+{
+    __m512i p;
+    asm("vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[a], %[a]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[b], %[b]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[c], %[c]\n\t"
+        "vpmaddwd %[g], %[x], %[p]\n\tvpaddd %[p], %[d], %[d]"
+        : [a] "+v"(a), [b] "+v"(b), [c] "+v"(c), [d] "+v"(d), [p] "=&v"(p)
+        : [x] "v"(x), [g] "v"(g));
+}
+
+__attribute__((noipa)) int PeakMaddSse2(int seed, int iterations)
+{
+    __m128i a0 = _mm_set1_epi32(seed), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+            a9 = a0, a10 = a0, a11 = a0;
     const __m128i x = _mm_set1_epi32(seed * 3 + 1), g = _mm_set1_epi32(0x00070003);
-    for (int n = 0; n < kPeakIterations; ++n)
-        for (int i = 0; i < 12; ++i) a[i] = _mm_add_epi32(a[i], _mm_madd_epi16(x, g));
-    __m128i s = a[0];
-    for (int i = 1; i < 12; ++i) s = _mm_add_epi32(s, a[i]);
+    for (int n = 0; n < iterations; ++n) {
+        Madd4Sse2(a0, a1, a2, a3, x, g);
+        Madd4Sse2(a4, a5, a6, a7, x, g);
+        Madd4Sse2(a8, a9, a10, a11, x, g);
+    }
+    const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(a0, a1), _mm_add_epi32(a2, a3)),
+                                    _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(a4, a5), _mm_add_epi32(a6, a7)),
+                                                  _mm_add_epi32(_mm_add_epi32(a8, a9), _mm_add_epi32(a10, a11))));
     return _mm_cvtsi128_si32(s);
 }
 
-__attribute__((target("avx2"), noipa)) int PeakMaddAvx2(int seed)
+__attribute__((target("avx2"), noipa)) int PeakMaddAvx2(int seed, int iterations)
 {
-    __m256i a[12];
-    for (int i = 0; i < 12; ++i) a[i] = _mm256_set1_epi32(seed + i);
+    __m256i a0 = _mm256_set1_epi32(seed), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+            a9 = a0, a10 = a0, a11 = a0;
     const __m256i x = _mm256_set1_epi32(seed * 3 + 1), g = _mm256_set1_epi32(0x00070003);
-    for (int n = 0; n < kPeakIterations; ++n)
-        for (int i = 0; i < 12; ++i) a[i] = _mm256_add_epi32(a[i], _mm256_madd_epi16(x, g));
-    __m256i s = a[0];
-    for (int i = 1; i < 12; ++i) s = _mm256_add_epi32(s, a[i]);
+    for (int n = 0; n < iterations; ++n) {
+        Madd4Avx2(a0, a1, a2, a3, x, g);
+        Madd4Avx2(a4, a5, a6, a7, x, g);
+        Madd4Avx2(a8, a9, a10, a11, x, g);
+    }
+    const __m256i s = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3)),
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(a4, a5), _mm256_add_epi32(a6, a7)),
+                         _mm256_add_epi32(_mm256_add_epi32(a8, a9), _mm256_add_epi32(a10, a11))));
     return _mm256_extract_epi32(s, 0) + _mm256_extract_epi32(s, 7);
 }
 
-__attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed)
+__attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed, int iterations)
 {
-    __m512i a[16];
-    for (int i = 0; i < 16; ++i) a[i] = _mm512_set1_epi32(seed + i);
+    __m512i a0 = _mm512_set1_epi32(seed), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+            a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
     const __m512i x = _mm512_set1_epi32(seed * 3 + 1), g = _mm512_set1_epi32(0x00070003);
-    for (int n = 0; n < kPeakIterations; ++n)
-        for (int i = 0; i < 16; ++i) a[i] = _mm512_add_epi32(a[i], _mm512_madd_epi16(x, g));
-    __m512i s = a[0];
-    for (int i = 1; i < 16; ++i) s = _mm512_add_epi32(s, a[i]);
+    for (int n = 0; n < iterations; ++n) {
+        Madd4Avx512(a0, a1, a2, a3, x, g);
+        Madd4Avx512(a4, a5, a6, a7, x, g);
+        Madd4Avx512(a8, a9, a10, a11, x, g);
+        Madd4Avx512(a12, a13, a14, a15, x, g);
+    }
+    const __m512i s = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_add_epi32(a0, a1), _mm512_add_epi32(a2, a3)),
+                         _mm512_add_epi32(_mm512_add_epi32(a4, a5), _mm512_add_epi32(a6, a7))),
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_add_epi32(a8, a9), _mm512_add_epi32(a10, a11)),
+                         _mm512_add_epi32(_mm512_add_epi32(a12, a13), _mm512_add_epi32(a14, a15))));
     // A plain store: GCC 12's reduce intrinsic trips its own
     // uninitialised-use warning.
     alignas(64) int lanes[16];
@@ -313,7 +373,7 @@ __attribute__((target("avx512f,avx512bw"), noipa)) int PeakMaddAvx512(int seed)
 
 // Whether the processor runs the set, the kernel, multiply-adds per call.
 template <class T>
-void RunPeak(benchmark::State& state, bool supported, T (*kernel)(T), double macsPerCall)
+void RunPeak(benchmark::State& state, bool supported, T (*kernel)(T, int), double macsPerCall)
 {
     if (!supported) {
         state.SkipWithError("processor lacks this instruction set");
@@ -322,7 +382,7 @@ void RunPeak(benchmark::State& state, bool supported, T (*kernel)(T), double mac
     T seed = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(seed);
-        benchmark::DoNotOptimize(kernel(seed));
+        benchmark::DoNotOptimize(kernel(seed, kPeakIterations));
     }
     state.counters["MAC/s"] = benchmark::Counter(macsPerCall * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -350,6 +410,87 @@ BENCHMARK(BM_PeakFmaAvx512)->Name("PeakFmaAvx512");
 BENCHMARK(BM_PeakMaddSse2)->Name("PeakMaddSse2");
 BENCHMARK(BM_PeakMaddAvx2)->Name("PeakMaddAvx2");
 BENCHMARK(BM_PeakMaddAvx512)->Name("PeakMaddAvx512");
+
+// The shares of peak and the 16-bit bank against the float one, measured in
+// turns: every iteration runs the 16-bit bank, the float bank on its direct
+// kernels, and the path's two peak kernels for a time of the same order, each
+// timed on its own, so that the load of a shared machine, which changes over
+// seconds, falls on all four alike.
+struct PathPeaks {
+    int (*madd)(int, int);
+    double maddMacs;  // per iteration of the peak kernel
+    float (*fma)(float, int);
+    double fmaMacs;
+};
+
+PathPeaks PeaksOf(platform::KernelPath path)
+{
+    switch (path) {
+    case platform::KernelPath::Avx512: return {PeakMaddAvx512, 16 * 32, PeakFmaAvx512, 16 * 16};
+    case platform::KernelPath::Avx2: return {PeakMaddAvx2, 12 * 16, PeakFmaAvx2, 12 * 8};
+    default: return {PeakMaddSse2, 12 * 8, PeakSse2, 12 * 4};
+    }
+}
+
+template <class F>
+double Seconds(F&& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_InTurns(benchmark::State& state)
+{
+    if (!UsePath(state, state.range(2))) return;
+    platform::ForceDirectCorrelation(true);
+    const int bands = static_cast<int>(state.range(0)), taps = static_cast<int>(state.range(1));
+    auto bank16 = MakeBank<CDaxFilterBank>(bands, taps);
+    auto bankF = MakeBank<CDaxFilterBankF>(bands, taps);
+    const auto in16 = Signal<std::int16_t>();
+    const auto inF = Signal<float>();
+    auto block16 = in16;
+    auto blockF = inF;
+    const PathPeaks peaks = PeaksOf(static_cast<platform::KernelPath>(state.range(2)));
+    // Peak rounds of roughly the banks' time per block.
+    const int rounds = static_cast<int>(std::clamp(double(MacsPerBlock(*bank16)) / peaks.maddMacs, 256.0, 65536.0));
+    double t16 = 0, tF = 0, tMadd = 0, tFma = 0;
+    bool clip = false;
+    int seed = 1;
+    for (auto _ : state) {
+        t16 += Seconds([&] {
+            block16 = in16;
+            bank16->Process(block16.data(), true, false, clip);
+            benchmark::DoNotOptimize(block16.data());
+        });
+        tF += Seconds([&] {
+            blockF = inF;
+            bankF->Process(blockF.data(), true, false, clip);
+            benchmark::DoNotOptimize(blockF.data());
+        });
+        benchmark::DoNotOptimize(seed);
+        tMadd += Seconds([&] { benchmark::DoNotOptimize(peaks.madd(seed, rounds)); });
+        tFma += Seconds([&] { benchmark::DoNotOptimize(peaks.fma(float(seed), rounds)); });
+    }
+    const double n = double(state.iterations());
+    const double rate16 = double(MacsPerBlock(*bank16)) * n / t16, rateF = double(MacsPerBlock(*bankF)) * n / tF;
+    const double peak16 = peaks.maddMacs * rounds * n / tMadd, peakF = peaks.fmaMacs * rounds * n / tFma;
+    state.counters["int16_GMAC/s"] = rate16 / 1e9;
+    state.counters["float_GMAC/s"] = rateF / 1e9;
+    state.counters["int16_peak"] = peak16 / 1e9;
+    state.counters["float_peak"] = peakF / 1e9;
+    state.counters["int16_share"] = rate16 / peak16;
+    state.counters["float_share"] = rateF / peakF;
+    state.counters["int16_vs_float"] = rate16 / rateF;
+    platform::ClearForcedKernelPath();
+    platform::ForceDirectCorrelation(false);
+}
+void InTurnsArgs(benchmark::internal::Benchmark* b)
+{
+    for (int path = 0; path <= 2; ++path)
+        b->Args({2, 0, path})->Args({3, 0, path})->Args({6, 0, path})->Args({12, 0, path})->Args({24, 500, path});
+}
+BENCHMARK(BM_InTurns)->Name("InTurns")->Apply(InTurnsArgs);
 
 // Whole per-block filter work of two decks at 12 bands: per deck the
 // equalizer and the display bank, left and right (8 blocks per block period).

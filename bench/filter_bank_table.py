@@ -13,7 +13,11 @@ two builds taken in turns in one session compare like with like.
 Rows: ProcessF is the float bank as it runs (long bands through the FFT where
 that pays), ProcessFDirect the float bank on the direct kernels alone,
 Process16 the 16-bit bank (always direct, exact). Rates are the bank's own
-multiply-adds (taps x samples) per second, also for the FFT form."""
+multiply-adds (taps x samples) per second, also for the FFT form.
+
+The InTurns rows come last: both banks (the float one direct) and the path's
+peak kernels run in turns within every iteration, so their shares of peak and
+the 16-bit/float ratio are the figures least moved by the machine's load."""
 import json
 import statistics
 import sys
@@ -38,6 +42,38 @@ def load(files):
             if rate is not None:
                 rates[b.get("run_name", b["name"])].append(rate)
     return {k: (statistics.median(v), max(v), len(v)) for k, v in rates.items()}, loads
+
+
+TURN_KEYS = ["int16_GMAC/s", "float_GMAC/s", "int16_share", "float_share", "int16_vs_float", "int16_peak", "float_peak"]
+
+
+def load_turns(files):
+    values = defaultdict(lambda: defaultdict(list))
+    for name in files:
+        for b in json.load(open(name))["benchmarks"]:
+            if b.get("run_type") == "aggregate" or b.get("error_occurred") or not b["name"].startswith("InTurns/"):
+                continue
+            for k in TURN_KEYS:
+                if k in b:
+                    values[b.get("run_name", b["name"])][k].append(b[k])
+    return {n: {k: statistics.median(v) for k, v in d.items()} for n, d in values.items()}
+
+
+def turns_table(groups):
+    turns = [(tag, load_turns(files)) for tag, files in groups]
+    if not any(t for _, t in turns):
+        return
+    print("InTurns (medians; GMAC/s; shares of the path's peaks measured in the same iterations):")
+    for tag, t in turns:
+        print(f"[{tag}]")
+        print(f"  {'size':>7s} {'path':>8s} {'16':>6s} {'Fdir':>6s} {'pk16':>6s} {'pkF':>6s} {'16%pk':>6s} {'F%pk':>6s} {'16/F':>6s}")
+        for path in PATHS:
+            for size in ["2/0", "3/0", "6/0", "12/0", "24/500"]:
+                r = t.get(f"InTurns/{size}/{path}")
+                if not r:
+                    continue
+                print(f"  {size:>7s} {PATHS[path]:>8s} {r['int16_GMAC/s']:6.2f} {r['float_GMAC/s']:6.2f} {r['int16_peak']:6.2f}"
+                      f" {r['float_peak']:6.2f} {100 * r['int16_share']:5.1f}% {100 * r['float_share']:5.1f}% {r['int16_vs_float']:6.2f}")
 
 
 def share(rate, peak):
@@ -91,6 +127,8 @@ def main():
             ratio = f"{i / fd:6.2f}x" if i and fd else (f"{i / f:6.2f}x" if i and f else "    -  ")
             line += f" | {'':{len('before: ') - 2}s}{fmt(f)} {share(f, fp)} {fmt(fd)} {share(fd, fp)} {fmt(i)} {share(i, ip)} {ratio}"
         print(line)
+    print()
+    turns_table(groups)
     print()
     for tag, _, r in results:
         for kind in ["ReferenceF", "Reference16"]:

@@ -11,6 +11,7 @@
 namespace platform {
 namespace {
 
+using kernels::PairProduct;
 using kernels::Saturate16;
 namespace avx2 = kernels::avx2;
 namespace avx512 = kernels::avx512;
@@ -61,17 +62,8 @@ void CorrelateValidPortable(const float* x, const float* g, int tapCount, float*
     }
 }
 
-inline std::int32_t PairProduct(std::int32_t samplePair, std::int32_t tapPair)
-{
-    const std::int32_t xl = static_cast<std::int16_t>(samplePair & 0xffff);
-    const std::int32_t xh = static_cast<std::int16_t>(static_cast<std::uint32_t>(samplePair) >> 16);
-    const std::int32_t gl = static_cast<std::int16_t>(tapPair & 0xffff);
-    const std::int32_t gh = static_cast<std::int16_t>(static_cast<std::uint32_t>(tapPair) >> 16);
-    // Two products of at most 2^30 each: the pair sum is below 2^31 except
-    // for -32768 * -32768 twice, which taps below 32768 cannot give.
-    return xl * gl + xh * gh;
-}
-
+#if !defined(__SSE2__)
+// Where SSE2 is missing; x86-64 has it, and runs convolution_sse2.cpp.
 void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t* tapPairs,
                             int pairCount, int chunkPairs, std::int16_t* out, int outCount,
                             int scaleShift)
@@ -87,6 +79,7 @@ void CorrelatePairsPortable(const std::int32_t* samplePairs, const std::int32_t*
         out[j] = Saturate16(total >> scaleShift);
     }
 }
+#endif
 
 
 template <typename T>
@@ -185,7 +178,11 @@ void CorrelateValidPairs(const std::int32_t* samplePairs, const std::int32_t* ta
         avx2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
         break;
     default:
+#if defined(__SSE2__)
+        kernels::sse2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+#else
         CorrelatePairsPortable(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+#endif
         break;
     }
 }
@@ -202,6 +199,12 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
         default: break;
         }
     }
+#if defined(__SSE2__)
+    if (ActivePath() == KernelPath::Portable && gain >= -32767 && gain <= 32767) {
+        kernels::sse2::ScaleShift16(src, gain, shift, band, sum, n);
+        return;
+    }
+#endif
     for (int j = 0; j < n; ++j) {
         band[j] = Saturate16((std::int64_t{src[j]} * gain) >> shift);
         if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
@@ -224,6 +227,11 @@ void ScaleAccumulate(float gain, float* band, float* sum, int n)
 
 void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)
 {
+    switch (ActivePath()) {
+    case KernelPath::Avx512: avx512::PackSamplePairs(x, count, samplePairs); return;
+    case KernelPath::Avx2: avx2::PackSamplePairs(x, count, samplePairs); return;
+    default: break;
+    }
     for (int n = 0; n < count; ++n)
         samplePairs[n] = static_cast<std::int32_t>(static_cast<std::uint16_t>(x[n]) |
                                                    (static_cast<std::uint32_t>(static_cast<std::uint16_t>(x[n + 1])) << 16));

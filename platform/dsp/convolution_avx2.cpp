@@ -87,7 +87,31 @@ struct PairOps {
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     }
+    // See avx512::PairOps::Store16Sum.
+    static void Store16Sum(std::int16_t* p, V a, V e, int shift)
+    {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const V mask = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1));
+        const V high = _mm256_add_epi32(_mm256_sra_epi32(a, count), _mm256_sra_epi32(e, count));
+        const V carry = _mm256_srl_epi32(_mm256_add_epi32(_mm256_and_si256(a, mask), _mm256_and_si256(e, mask)), count);
+        const V v = _mm256_add_epi32(high, carry);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
 };
+
+void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)
+{
+    int n = 0;
+    for (; n + 8 <= count; n += 8) {
+        const __m256i lo = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n)));
+        const __m256i hi = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n + 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samplePairs + n), _mm256_or_si256(lo, _mm256_slli_epi32(hi, 16)));
+    }
+    for (; n < count; ++n)
+        samplePairs[n] = static_cast<std::int32_t>(static_cast<std::uint16_t>(x[n]) |
+                                                   (static_cast<std::uint32_t>(static_cast<std::uint16_t>(x[n + 1])) << 16));
+}
 
 // 32-bit products: the caller holds |gain| <= 65535.
 void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
@@ -96,6 +120,21 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
     const __m256i g = _mm256_set1_epi32(gain);
     const __m128i count = _mm_cvtsi32_si128(shift);
     int j = 0;
+    if (gain >= -32767 && gain <= 32767) {
+        // See avx512::ScaleShift16.
+        const __m256i g16 = _mm256_set1_epi32(gain & 0xffff);
+        for (; j + 16 <= n; j += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
+            const __m256i lo = _mm256_sra_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x, x), g16), count);
+            const __m256i hi = _mm256_sra_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x, x), g16), count);
+            const __m256i b = _mm256_packs_epi32(lo, hi);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + j), b);
+            if (sum) {
+                __m256i* s = reinterpret_cast<__m256i*>(sum + j);
+                _mm256_storeu_si256(s, _mm256_adds_epi16(_mm256_loadu_si256(s), b));
+            }
+        }
+    }
     for (; j + 8 <= n; j += 8) {
         const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j)));
         const __m256i v = _mm256_sra_epi32(_mm256_mullo_epi32(x, g), count);

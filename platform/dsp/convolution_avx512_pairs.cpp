@@ -27,6 +27,10 @@ namespace platform::kernels {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512 {
 
+// Below this many tap pairs the AVX2 kernel is the faster one (measured with
+// filter_bank_bench's CorrelatePairs on Skylake-SP).
+constexpr int kShortPairs = 24;
+
 struct PairOps {
     using V = __m512i;
     using X = std::int32_t;
@@ -70,7 +74,31 @@ struct PairOps {
         v = _mm512_sra_epi32(v, _mm_cvtsi32_si128(shift));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(v));
     }
+    // p[i] = saturate16((a[i] + e[i]) >> shift) for a sum a + e that may
+    // leave 32 bits, shift 1..31: the shifted halves and the carry of the
+    // low bits, (a >> s) + (e >> s) + (((a & m) + (e & m)) >> s), in 32 bits.
+    static void Store16Sum(std::int16_t* p, V a, V e, int shift)
+    {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const V mask = _mm512_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1));
+        const V high = _mm512_add_epi32(_mm512_sra_epi32(a, count), _mm512_sra_epi32(e, count));
+        const V carry = _mm512_srl_epi32(_mm512_add_epi32(_mm512_and_si512(a, mask), _mm512_and_si512(e, mask)), count);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(_mm512_add_epi32(high, carry)));
+    }
 };
+
+void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)
+{
+    int n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m512i lo = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n)));
+        const __m512i hi = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n + 1)));
+        _mm512_storeu_si512(samplePairs + n, _mm512_or_si512(lo, _mm512_slli_epi32(hi, 16)));
+    }
+    for (; n < count; ++n)
+        samplePairs[n] = static_cast<std::int32_t>(static_cast<std::uint16_t>(x[n]) |
+                                                   (static_cast<std::uint32_t>(static_cast<std::uint16_t>(x[n + 1])) << 16));
+}
 
 // 32-bit products: the caller holds |gain| <= 65535.
 void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
@@ -79,6 +107,21 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
     const __m512i g = _mm512_set1_epi32(gain);
     const __m128i count = _mm_cvtsi32_si128(shift);
     int j = 0;
+    if (gain >= -32767 && gain <= 32767) {
+        // The gain as a tap pair (gain, 0): pmaddwd multiplies each sample
+        // doubled into a 32-bit lane by it, one instruction for 16 products
+        // (the 32-bit multiply is two). unpack and packs work within 128-bit
+        // lanes alike, so the samples come back in order.
+        const __m512i g16 = _mm512_set1_epi32(gain & 0xffff);
+        for (; j + 32 <= n; j += 32) {
+            const __m512i x = _mm512_loadu_si512(src + j);
+            const __m512i lo = _mm512_sra_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(x, x), g16), count);
+            const __m512i hi = _mm512_sra_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(x, x), g16), count);
+            const __m512i b = _mm512_packs_epi32(lo, hi);
+            _mm512_storeu_si512(band + j, b);
+            if (sum) _mm512_storeu_si512(sum + j, _mm512_adds_epi16(_mm512_loadu_si512(sum + j), b));
+        }
+    }
     for (; j + 16 <= n; j += 16) {
         const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
         const __m256i b = _mm512_cvtsepi32_epi16(_mm512_sra_epi32(_mm512_mullo_epi32(x, g), count));
@@ -99,6 +142,13 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
 void CorrelatePairs(const std::int32_t* samplePairs, const std::int32_t* tapPairs, int pairCount, int chunkPairs,
                     std::int16_t* out, int outCount, int scaleShift)
 {
+    // Short filters: with 8 pairs per phase every phase has only 1 to 3 tap
+    // blocks, so register blocks of 1 to 3 vectors; the AVX2 kernel's phases
+    // of 4 pairs block twice as deep and run faster up to about 24 pairs.
+    if (pairCount < kShortPairs) {
+        avx2::CorrelatePairs(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
+        return;
+    }
     CorrelatePairsBlocked<PairOps, 8>(samplePairs, tapPairs, pairCount, chunkPairs, out, outCount, scaleShift);
 }
 

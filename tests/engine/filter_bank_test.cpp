@@ -73,15 +73,17 @@ std::vector<double> ReferenceF(const CDaxFilterBankF& bank, const std::vector<fl
     return out;
 }
 
-class FilterBankMatchesReference : public ::testing::TestWithParam<std::tuple<int, bool>> {
+// Every kernel path the processor runs (the widest one picks narrower
+// kernels for some filters, so each path is checked on its own).
+class FilterBankMatchesReference : public ::testing::TestWithParam<std::tuple<int, platform::KernelPath>> {
 protected:
-    void TearDown() override { platform::ForcePortableKernels(false); }
+    void TearDown() override { platform::ClearForcedKernelPath(); }
 };
 
 TEST_P(FilterBankMatchesReference, OverSeveralBlocksWithHistory)
 {
-    const auto [bands, portable] = GetParam();
-    platform::ForcePortableKernels(portable);
+    const auto [bands, path] = GetParam();
+    if (!platform::ForceKernelPath(path)) GTEST_SKIP() << "processor lacks this path";
     const int blocks = 3;
     const auto x = Noise(blocks * kBlock, 20000, 7 + bands);
 
@@ -130,7 +132,9 @@ TEST_P(FilterBankMatchesReference, OverSeveralBlocksWithHistory)
 }
 
 INSTANTIATE_TEST_SUITE_P(BandCounts, FilterBankMatchesReference,
-                         ::testing::Combine(::testing::Values(2, 3, 6, 12, 24), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(2, 3, 6, 12, 24),
+                                            ::testing::Values(platform::KernelPath::Portable, platform::KernelPath::Avx2,
+                                                              platform::KernelPath::Avx512)));
 
 TEST(FilterBank, BandCountsTapsAndEdges)
 {

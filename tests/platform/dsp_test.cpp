@@ -238,6 +238,72 @@ TEST_P(DspKernels, Int16CorrelationUnalignedChunkedAndExact)
     }
 }
 
+// Highpass-like taps: small ones that fit 32-bit sums beside one to a few
+// large ones that push the sums past 2^31 (the kernels set the large pairs
+// aside and join the two sums at the shift). Full-scale samples of the taps'
+// signs, unaligned inputs and outputs, counts around the vector widths.
+TEST_P(DspKernels, Int16CorrelationWithLargeTapsSetAside)
+{
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> coin(0, 1);
+    struct Case {
+        int taps;
+        std::vector<int> large;  // magnitudes of the large taps
+    };
+    // The small taps sum to about 62000 (in 32 bits on their own).
+    const Case cases[] = {{9, {30000}},
+                          {25, {26000}},
+                          {45, {26296, 9000}},
+                          {46, {17956, 17956}},
+                          {100, {14000, 13000}},
+                          {101, {12000, 12000, 12000}},
+                          {127, {9000, 9000, 9000, 9000}},
+                          {127, {9000, 9000, 9000, 9000, 9000}},  // more than the kernels set aside
+                          {499, {32767}}};
+    for (const Case& c : cases) {
+        for (int n : {15, 16, 17, 1176}) {
+            for (int offset : {0, 3}) {
+                for (int shift : {13, 16}) {
+                    std::vector<std::int16_t> x(n + c.taps), g(c.taps);
+                    const int small = 62000 / c.taps;
+                    for (auto& v : g) v = static_cast<std::int16_t>(coin(rng) ? small : -small);
+                    for (size_t i = 0; i < c.large.size(); ++i) {
+                        const int at = (c.taps / 2 + 7 * static_cast<int>(i)) % c.taps;
+                        g[at] = static_cast<std::int16_t>(coin(rng) ? c.large[i] : -c.large[i]);
+                    }
+                    for (int j = 0; j < n + c.taps; ++j) {
+                        // Mostly matching the signs of the taps they meet at output 0 mod taps.
+                        const bool up = (g[j % c.taps] > 0) == (coin(rng) || coin(rng) || coin(rng) || coin(rng));
+                        x[j] = static_cast<std::int16_t>(up ? 32767 : -32768);
+                    }
+                    const int pairs = (c.taps + 1) / 2;
+                    const int readable = n + 2 * pairs - 2;
+                    std::vector<std::int32_t> xpStore(offset + readable), gp(pairs);
+                    std::int32_t* xp = xpStore.data() + offset;
+                    platform::PackSamplePairs(x.data(), readable, xp);
+                    const int chunk = platform::PackTapPairs(g.data(), c.taps, gp.data());
+                    std::vector<std::int16_t> outStore(n + 24, 99);
+                    std::int16_t* out = outStore.data() + 1 + offset;
+                    platform::CorrelateValidPairs(xp, gp.data(), pairs, chunk, out, n, shift);
+                    bool past = false;
+                    for (int j = 0; j < n; ++j) {
+                        std::int64_t ref = 0;
+                        for (int m = 0; m < c.taps; ++m) ref += std::int64_t{g[m]} * x[j + m];
+                        past = past || std::abs(ref) >= (std::int64_t{1} << 31);
+                        ASSERT_EQ(out[j], std::clamp<std::int64_t>(ref >> shift, -32768, 32767))
+                            << c.taps << " " << n << " " << offset << " " << shift << " " << j;
+                    }
+                    if (n == 1176 && c.taps > 9) {
+                        EXPECT_TRUE(past) << c.taps;
+                    }
+                    for (std::int16_t* p = outStore.data(); p < out; ++p) ASSERT_EQ(*p, 99);
+                    for (std::int16_t* p = out + n; p < outStore.data() + outStore.size(); ++p) ASSERT_EQ(*p, 99);
+                }
+            }
+        }
+    }
+}
+
 TEST_P(DspKernels, ScaleShift16IsExactAtEveryGain)
 {
     std::mt19937 rng(5);
