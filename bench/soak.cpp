@@ -48,6 +48,7 @@
 #include "mixers/main_mixer.h"
 #include "core/messages.h"
 #include "platform/sound/sound_device.h"
+#include "platform/thread/thread.h"
 #include "platform/window/dispatch_trace.h"
 #include "platform/window/window.h"
 #include "tests/support/sound_capture.h"
@@ -481,6 +482,8 @@ fs::path MakeTone(const fs::path& dir, const char* name, double hz, int seconds,
 
 int main(int argc, char** argv)
 {
+    // As the program's own start does.
+    const int interfaceNice = platform::RaiseInterfaceThread();
     int phaseSeconds = 600;
     bool smoke = false;
     bool with3DGraph = false;
@@ -820,7 +823,7 @@ int main(int argc, char** argv)
     }
 
     // The table.
-    std::printf("soak: %d s a phase; ", phaseSeconds);
+    std::printf("soak: %d s a phase; interface thread nice %d; ", phaseSeconds, interfaceNice);
     for (int o = 0; o < 2; ++o)
         std::printf("%s: %s driver, period %d frames, server latency %d ms, audio thread %s (rt %d, nice %d)%s",
                     o == 0 ? "Main" : "Headphones", finalStats[o].driver.c_str(), finalStats[o].periodFrames,

@@ -3,6 +3,7 @@
 
 #include "frame/app.h"
 #include "platform/system/platform_facts.h"
+#include "platform/thread/thread.h"
 #include "platform/window/scripted_dialogs.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ void ApplyTestSeams(std::unique_ptr<platform::ScriptedDialogs>& dialogs)
 
 int main(int argc, char** argv)
 {
+    platform::RaiseInterfaceThread();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallCloseSignals(app);

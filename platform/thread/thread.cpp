@@ -2,6 +2,9 @@
 
 #include "platform/thread/realtime_guard.h"
 
+#include <SDL2/SDL_system.h>
+
+#include <cerrno>
 #include <ctime>
 #include <limits>
 
@@ -275,6 +278,19 @@ bool SleepFor(std::chrono::milliseconds duration, const std::stop_token& token)
     std::unique_lock lock(mutex);
     cv.wait_for(lock, token, duration, [] { return false; });
     return !token.stop_requested();
+}
+
+int RaiseInterfaceThread()
+{
+    const pid_t tid = gettid();
+    // Threads started from here must not inherit the raised level.
+    sched_param param{};
+    sched_setscheduler(tid, SCHED_OTHER | SCHED_RESET_ON_FORK, &param);
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kInterfaceThreadNice) != 0)
+        SDL_LinuxSetThreadPriority(tid, kInterfaceThreadNice);  // rtkit; a refusal is fine
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    return errno == 0 ? nice : 0;
 }
 
 } // namespace platform

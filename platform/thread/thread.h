@@ -119,4 +119,13 @@ private:
 // Returns false when woken by the stop.
 bool SleepFor(std::chrono::milliseconds duration, const std::stop_token& token);
 
+// The user-interface thread refills the decks' outputs, so on a loaded
+// machine a plain thread can be kept off the processor for longer than the
+// outputs' lead. Like the boost a desktop gives the window in front, it runs
+// a step above normal (directly where the process may, else through rtkit);
+// threads it starts begin at normal again. Returns the calling thread's nice
+// value afterwards.
+constexpr int kInterfaceThreadNice = -5;
+int RaiseInterfaceThread();
+
 } // namespace platform

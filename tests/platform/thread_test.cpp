@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -210,4 +213,20 @@ TEST(Event, TimedWaitLastsItsTimeAndSetFromAMarkedThreadReleasesAll)
         w.join();
     EXPECT_EQ(released.load(), 4);
     EXPECT_TRUE(manual.IsSet());
+}
+
+TEST(Thread, RaisedInterfaceThreadStartsItsThreadsAtTheLevelItHadBefore)
+{
+    // On a thread of its own so the test runner keeps its scheduling.
+    int before = 0, got = 0, child = 0;
+    std::thread([&] {
+        errno = 0;
+        before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        got = platform::RaiseInterfaceThread();
+        std::thread([&] { child = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }).join();
+    }).join();
+    EXPECT_LE(got, before);  // a refused raise keeps what it had
+    if (geteuid() == 0)
+        EXPECT_EQ(got, platform::kInterfaceThreadNice);
+    EXPECT_EQ(child, before);
 }
