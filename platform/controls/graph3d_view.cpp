@@ -30,9 +30,12 @@ namespace {
 Graph3DView::DrawOptions g_drawOptions;
 
 // A draw is let through when the slack is at least this many times the
-// expected draw time plus the margin.
+// expected draw time plus the margin, and at least the least slack: a draw
+// whose time is hard to foresee (a loaded machine) then starts just after
+// the work it must not delay, where the slack is largest.
 constexpr double kSlackPerDrawMs = 1.25;
 constexpr double kSlackMarginMs = 2.0;
+constexpr double kLeastSlackMs = 35.0;
 // Draws take at most about a quarter of the thread: the next one starts no
 // sooner than this many expected draw times after the last one ended.
 constexpr double kSpacingPerDrawMs = 3.0;
@@ -84,7 +87,8 @@ private:
             }
         }
         const Graph3DControl* m = m_view.Model();
-        if (!wait && m && m->DrawSlackMs() < kSlackPerDrawMs * m_estimateMs + kSlackMarginMs)
+        if (!wait && m &&
+            m->DrawSlackMs() < std::max(kLeastSlackMs, kSlackPerDrawMs * m_estimateMs + kSlackMarginMs))
             wait = true;
         if (!wait) {
             m_holding = false;
@@ -150,8 +154,8 @@ Graph3DView::Graph3DView(Graph3DControl& model, QWidget* parent)
         m_binding.ApplyAll();
         return;
     }
-    // Multisampling costs the software renderer most of a draw; the library
-    // asks for it unless given a format of its own.
+    // Multisampling about doubles each draw of the software renderer, and
+    // the library asks for 8 samples unless given a format of its own.
     QSurfaceFormat format = qDefaultSurfaceFormat(m_options.samples > 0);
     format.setSamples(m_options.samples);
     m_surface = new Surface(format, *this);
