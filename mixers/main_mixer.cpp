@@ -107,6 +107,7 @@ std::vector<platform::Control*> CDaxMainMixerControls::All()
 
 CDaxMainMixer::~CDaxMainMixer()
 {
+    Set3DGraph(nullptr);
     if (g_hMainMixer == Handle())
         g_hMainMixer = nullptr;
 }

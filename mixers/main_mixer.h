@@ -90,7 +90,12 @@ public:
     // and the headphones mixer (any may be null) and registers g_hMainMixer.
     void Init(CDaxDeck* deckA, CDaxDeck* deckB, CDaxHeadphonesMixer* phones);
     // The 3D graph window its show button shows and hides (null: none).
-    void Set3DGraph(CDax3DGraph* graph) { m_graph3D = graph; }
+    // Also lets the 3D graph's draws wait for a moment between refills.
+    void Set3DGraph(CDax3DGraph* graph);
+    // How long, in milliseconds, the interface thread may be held now before
+    // a playing deck's next refill comes late (more than two blocks after its
+    // last); infinite while no deck is refilled.
+    double RefillSlackMs() const;
 
     platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
     void OnTimer(platform::UINT id) override;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -33,6 +34,29 @@ void CDaxMainMixer::NoteRefillTime(int deck, double now)
         return;
     if (now - last > kLateRefillSeconds)
         m_graphsResumeAt = now + kGraphsDeferSeconds;
+}
+
+double CDaxMainMixer::RefillSlackMs() const
+{
+    // A deck not refilled for this long has stopped or paused: it waits for nothing.
+    constexpr double kStoppedSeconds = 0.5;
+    const double now = Now();
+    double slack = std::numeric_limits<double>::infinity();
+    for (const double last : m_lastRefillTime)
+        if (last >= 0.0 && now - last < kStoppedSeconds)
+            slack = std::min(slack, 1000.0 * (last + kLateRefillSeconds - now));
+    return slack;
+}
+
+void CDaxMainMixer::Set3DGraph(CDax3DGraph* graph)
+{
+    if (m_graph3D && m_graph3D != graph)
+        m_graph3D->graph.SetDrawSlack(nullptr);
+    m_graph3D = graph;
+    // The software renderer draws on this thread for longer than a block at
+    // times: a draw waits until it fits before the next refill is late.
+    if (m_graph3D)
+        m_graph3D->graph.SetDrawSlack([this] { return RefillSlackMs(); });
 }
 
 platform::LRESULT CDaxMainMixer::OnAppUpdateGraphsAndMeters(platform::WPARAM, platform::LPARAM)

@@ -6,6 +6,8 @@
 #include "platform/controls/color.h"
 #include "platform/controls/control.h"
 
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -41,6 +43,16 @@ public:
     Color PlotAreaColor() const { return m_plotArea; }
     void SetPlotAreaColor(Color c);
 
+    // How long, in milliseconds, a draw may hold the interface thread now
+    // before work waiting on that thread comes late; the view holds a draw
+    // back while it would not fit. Unset: no limit.
+    using DrawSlack = std::function<double()>;
+    void SetDrawSlack(DrawSlack slack) { m_drawSlack = std::move(slack); }
+    double DrawSlackMs() const
+    {
+        return m_drawSlack ? m_drawSlack() : std::numeric_limits<double>::infinity();
+    }
+
     const View& GetView() const { return m_view; }
     void SetView(const View& v);
     void ResetView() { SetView(View()); }
@@ -51,6 +63,7 @@ private:
     bool m_plotVisible = true;
     Color m_plotArea = Color(0, 0, 0);
     View m_view;
+    DrawSlack m_drawSlack;
 };
 
 } // namespace platform

@@ -22,6 +22,7 @@
 #include <string>
 #include <unistd.h>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
         // suppression can name; the leak checker is off for this run only.
         const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" TENVO_SCREENSHOT_CHILD=1 "
                                     "QT_QPA_PLATFORM=xcb /proc/" +
-                                    std::to_string(getpid()) + "/exe --gtest_filter=Screenshots.*";
+                                    std::to_string(getpid()) + "/exe --gtest_filter=Screenshots.*:Graph3DOnScreen.*";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return;
     }
@@ -147,4 +148,59 @@ TEST(Screenshots, HelpIndexInABrowser)
     Settle(200);
     EXPECT_NE(browser.toPlainText().indexOf("Plots the spectrum in 3 Dimensions."), -1);
     EXPECT_TRUE(browser.grab().save(QString::fromStdString((OutputFolder() / "help_3d_graph.png").string())));
+}
+
+// The software renderer draws on the interface thread: a draw waits while
+// the slack the model gives (the time until a refill would come late) is
+// shorter than a draw, but no longer than half a second; with room it goes
+// ahead. Run on the X display by the first test above.
+TEST(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
+{
+    if (!platform::Graph3DView::OpenGLAvailable())
+        GTEST_SKIP() << "run on the X display, where the surface is drawn";
+    QTemporaryDir settings;
+    platform::SetRegistryFolder(settings.path().toStdString());
+    CDax3DGraph graph;
+    graph.SetUpWindow(nullptr);
+    graph.SetPlotMode(true);
+    graph.ShowImage(true, false);
+    graph.SetSplitJoin("Join");
+    graph.SetMode("3D Plot");
+    graph.Show(true);
+    graph.View()->resize(420, 340);
+    const std::vector<platform::Graph3DView*> views = platform::Graph3DView::ViewsIn(graph.View());
+    ASSERT_EQ(views.size(), 1u);
+    const platform::Graph3DView::DrawStats& stats = views.front()->Stats();
+    auto drawnAfter = [&](long draws, int withinMs) {
+        QElapsedTimer t;
+        t.start();
+        while (stats.draws == draws && t.elapsed() < withinMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return stats.draws > draws;
+    };
+    Settle(300);
+    // Room enough: updates are drawn.
+    for (int i = 0; i < 3; ++i) {
+        const long before = stats.draws;
+        Feed(graph, 1);
+        EXPECT_TRUE(drawnAfter(before, 5000)) << i;
+    }
+    // No room: the draw waits half a second, then goes ahead.
+    double slack = 0.0;
+    graph.graph.SetDrawSlack([&] { return slack; });
+    const long before = stats.draws, heldBefore = stats.heldBack;
+    QElapsedTimer sinceFed;
+    Feed(graph, 1);
+    sinceFed.start();
+    EXPECT_TRUE(drawnAfter(before, 5000));
+    EXPECT_GE(sinceFed.elapsed(), 490);
+    EXPECT_EQ(stats.heldBack, heldBefore + 1);
+    // Room again.
+    slack = std::numeric_limits<double>::infinity();
+    const long again = stats.draws;
+    Feed(graph, 1);
+    EXPECT_TRUE(drawnAfter(again, 5000));
+    graph.graph.SetDrawSlack(nullptr);
+    graph.Show(false);
+    platform::SetRegistryFolder("");
 }

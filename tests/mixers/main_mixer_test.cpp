@@ -2,6 +2,7 @@
 #include "core/deck_globals.h"
 #include "core/messages.h"
 #include "engine/notification_waiters.h"
+#include "mixers/graph_3d.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 #include "platform/window/manual_timer_clock.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -144,6 +147,44 @@ TEST_F(HubTest, TwoDecksPlayingSetTheGraphsEventEveryFourthRefill)
     Send(WM_APP_REFILL, 0);
     EXPECT_TRUE(g_updateGraphsAndMetersEvent->IsSet());
     g_deckPlaying[0] = 0;
+}
+
+// The slack the 3D graph's draws wait for: until the playing deck that was
+// refilled longest ago comes late (two blocks after its last refill); a deck
+// not refilled for half a second waits for nothing.
+TEST_F(HubTest, RefillSlackIsTheTimeUntilTheOldestRefillComesLate)
+{
+    const double late = 1000.0 * CDaxMainMixer::kLateRefillSeconds;
+    double now = 10.0;
+    mixer.SetClock([&] { return now; });
+    CDax3DGraph graph;
+    mixer.Set3DGraph(&graph);
+    EXPECT_EQ(mixer.RefillSlackMs(), std::numeric_limits<double>::infinity());
+    deck[0].ahead = deck[1].ahead = 20;
+    Send(WM_APP_REFILL, 0);
+    now = 10.005;
+    Send(WM_APP_REFILL, 1);
+    struct Case {
+        double now;
+        double slackMs;
+    };
+    const Case cases[] = {
+        {10.010, late - 10.0},   // deck A's refill is the older one
+        {10.060, late - 60.0},   // deck A is late already
+        {10.503, late - 498.0},  // deck A has stopped, deck B not yet
+        {10.600, std::numeric_limits<double>::infinity()},
+    };
+    auto same = [](double a, double b) { return a == b || std::fabs(a - b) < 1e-6; };
+    for (const Case& c : cases) {
+        now = c.now;
+        EXPECT_PRED2(same, mixer.RefillSlackMs(), c.slackMs) << c.now;
+        // The 3D graph asks the mixer while it is set.
+        EXPECT_PRED2(same, graph.graph.DrawSlackMs(), c.slackMs) << c.now;
+    }
+    now = 10.010;
+    mixer.Set3DGraph(nullptr);
+    EXPECT_EQ(graph.graph.DrawSlackMs(), std::numeric_limits<double>::infinity());
+    mixer.SetClock([] { return 0.0; });
 }
 
 TEST_F(HubTest, CdDriveHeldByEitherDeckOnlyRefreshesTheLists)
