@@ -47,6 +47,7 @@
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 #include "core/messages.h"
+#include "platform/controls/graph3d_view.h"
 #include "platform/sound/sound_device.h"
 #include "platform/thread/thread.h"
 #include "platform/window/dispatch_trace.h"
@@ -457,6 +458,8 @@ struct Phase {
     std::vector<Stall> stalls;
     int fewestAhead[2] = {};
     long graphRedraws = 0, graphDropped = 0, deckDraws[2] = {}, graph3DRedraws = 0;
+    long draws3D = 0, held3D = 0;  // the 3D view's own draws on screen
+    double ms3D = 0;
     int frameRate = 0;
     std::uint64_t lateCallbacks[2] = {};
     double longestCallbackMs[2] = {};
@@ -660,6 +663,14 @@ int main(int argc, char** argv)
     // Both decks playing: the graphs are updated after every fourth refill,
     // about every 53 ms.
     std::unique_ptr<CDax3DGraph> graph3D;
+    const auto graph3DStats = [&graph3D] {
+        if (graph3D) {
+            const auto views = platform::Graph3DView::ViewsIn(graph3D->View());
+            if (!views.empty())
+                return views.front()->Stats();
+        }
+        return platform::Graph3DView::DrawStats{};
+    };
     QTimer graphTicker;
     double graphSeconds = 0.0;
     long graphUpdates = 0;
@@ -748,6 +759,7 @@ int main(int argc, char** argv)
         const long redraws0 = mixer->GraphRedraws(), dropped0 = mixer->GraphUpdatesDropped();
         const long draws0[2] = {deck[0]->Graphs().DrawCount(), deck[1]->Graphs().DrawCount()};
         const long threeD0 = mixer->Graph3DRedraws();
+        const platform::Graph3DView::DrawStats view0 = graph3DStats();
         pid_t stress = -1;
         if (p == 1) {
             stress = fork();
@@ -787,6 +799,10 @@ int main(int argc, char** argv)
         ph.graphRedraws = mixer->GraphRedraws() - redraws0;
         ph.graphDropped = mixer->GraphUpdatesDropped() - dropped0;
         ph.graph3DRedraws = mixer->Graph3DRedraws() - threeD0;
+        const platform::Graph3DView::DrawStats view1 = graph3DStats();
+        ph.draws3D = view1.draws - view0.draws;
+        ph.held3D = view1.heldBack - view0.heldBack;
+        ph.ms3D = view1.totalMs - view0.totalMs;
         ph.frameRate = mixer->FrameRate();
         ph.stalls = g_stalls;
         platform::EnableDispatchTrace(0);
@@ -864,7 +880,13 @@ int main(int argc, char** argv)
     if (allGraphs) {
         row("graph updates drawn / dropped", [&](const Phase& ph) { return pair(ph.graphRedraws, ph.graphDropped); });
         row("deck graph draws, deck A / B", [&](const Phase& ph) { return pair(ph.deckDraws[0], ph.deckDraws[1]); });
-        row("3D graph surface redraws", [&](const Phase& ph) { return std::to_string(ph.graph3DRedraws); });
+        row("3D graph surface redraws (one per deck)", [&](const Phase& ph) { return std::to_string(ph.graph3DRedraws); });
+        row("3D graph draws on screen (mean ms, held back for a refill)", [&](const Phase& ph) {
+            char b[96];
+            std::snprintf(b, sizeof b, "%ld (%.1f ms, %ld)", ph.draws3D,
+                          ph.draws3D ? ph.ms3D / static_cast<double>(ph.draws3D) : 0.0, ph.held3D);
+            return std::string(b);
+        });
         row("frame-rate meter at the end", [&](const Phase& ph) { return std::to_string(ph.frameRate); });
     }
     row("fewest blocks queued ahead, deck A / B", [&](const Phase& ph) { return pair(ph.fewestAhead[0], ph.fewestAhead[1]); });
