@@ -104,7 +104,7 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     const fs::path track = folder / "tone.wav";
     ASSERT_TRUE(Shell("sox -q -n -r 44100 -b 16 -c 2 '" + track.string() + "' synth 30 sine 440 vol 0.3"));
     Start(track);
-    const std::string window = Output("xdotool search --name '^Main Mixer$' | head -n1");
+    const std::string window = x_windows::Display().WaitForWindow(pid, "^Main Mixer$", 10s);
     ASSERT_FALSE(window.empty()) << "no main mixer window";
     ASSERT_TRUE(Shell("xdotool windowfocus --sync " + window));
 

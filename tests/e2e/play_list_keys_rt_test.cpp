@@ -47,12 +47,11 @@ TEST_F(PlayListKeysTest, TheListForwardsKeysAndTheSearchFieldKeepsItsTyping)
     const fs::path track = folder / "tone.wav";
     ASSERT_TRUE(Shell("sox -q -n -r 44100 -b 16 -c 2 '" + track.string() + "' synth 30 sine 440 vol 0.3"));
     Start(track);
-    const std::string window = Output("xdotool search --onlyvisible --name '^Deck A Play List' | head -n1");
-    ASSERT_FALSE(window.empty()) << "no play list window";
-    const std::string id = window.substr(0, window.find('\n'));
+    const x_windows::Display display;
+    const std::string id = display.WaitForWindow(pid, "^Deck A Play List", 10s);
+    ASSERT_FALSE(id.empty()) << "no play list window";
     std::this_thread::sleep_for(1000ms);
     ASSERT_TRUE(Shell("xdotool windowfocus --sync " + id));
-    const x_windows::Display display;
     ASSERT_GT(display.GeometryOf(id).width, 0);
     const auto click = [&](double fx, double fy) { return display.ClickIn(id, fx, fy); };
     // Into the list below its rows: a keyboard command.

@@ -105,7 +105,8 @@ TEST_F(PlayListWholeProgram, FilesAddedThroughTheDialogSurviveARestartWithTheirL
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + files[1] + "' synth 2.5 sine 440").c_str()), 0);
 
     Start("first");
-    const std::string list = Window("^Deck A Play List");
+    // Start-up is complete before its windows are all mapped on a loaded machine.
+    const std::string list = display.WaitForWindow(pid, "^Deck A Play List", 10s);
     ASSERT_FALSE(list.empty()) << "no play list window";
     // Let the windows settle on the display before the first click.
     std::this_thread::sleep_for(1500ms);
