@@ -8,6 +8,7 @@
 //   sets the graphs event every fourth refill (nominal period two blocks,
 //   53.3 ms); the spread of the intervals between the thread's updates.
 
+#include "bench/offscreen_app.h"
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
@@ -49,12 +50,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "keyboard_pacing_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("keyboard_pacing_bench");
 }
 
 void Percentiles(benchmark::State& state, std::vector<double> ms, const char* prefix)

@@ -7,6 +7,7 @@
 // user-interface thread's time from the knob's value change to the output's
 // play command having run.
 
+#include "bench/offscreen_app.h"
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
@@ -55,12 +56,7 @@ private:
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "platter_drag_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("platter_drag_bench");
 }
 
 double Peak(const std::vector<float>& v, std::size_t from = 0)

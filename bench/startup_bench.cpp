@@ -7,6 +7,7 @@
 //
 // Also counts the settings file's writes of one start-up.
 
+#include "bench/offscreen_app.h"
 #include "core/deck_globals.h"
 #include "core/settings.h"
 #include "decks/deck.h"
@@ -36,11 +37,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "startup_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
+    QApplication& app = OffscreenApp("startup_bench");
     // Windows the program keeps for the whole run would go after the
     // application's own state at static destruction: the process ends once
     // the figures are out.
