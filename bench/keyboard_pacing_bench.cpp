@@ -26,6 +26,7 @@
 #include "platform/thread/owned_thread.h"
 #include "platform/window/scripted_dialogs.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/support/good_platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,11 +73,7 @@ struct Program {
     {
         App();
         platform::SetRegistryFolder(folder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerSufficient = true;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         CTenvoDlg::SetStageSleep(1ms);
         dialog = std::make_unique<CTenvoDlg>();
         dialog->OnInitDialog();

@@ -20,6 +20,7 @@
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
 #include "platform/window/window.h"
+#include "tests/support/good_platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,11 +57,7 @@ struct Stored {
     Stored()
     {
         App();
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
         platform::SetRegistryFolder(folder.path().toStdString());
         track = folder.path().toStdString() + "/tone.wav";

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -186,12 +187,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         platform::SetRegistryFolder(folder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        facts.kernelRelease = "6.1.0-18-amd64";
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         CTenvoDlg::SetStageSleep(1ms);
         setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
         dialog = std::make_unique<CTenvoDlg>();
