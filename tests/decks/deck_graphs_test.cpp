@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,9 @@
 
 namespace {
 
-class Recorder : public platform::MessageTarget {
-public:
-    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM, platform::LPARAM l) override
-    {
-        log.push_back({msg, l});
-        return 0;
-    }
-    int Count(platform::UINT msg) const
-    {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [msg](const auto& e) { return e.first == msg; }));
-    }
-    std::vector<std::pair<platform::UINT, platform::LPARAM>> log;
-};
-
 class DeckGraphsTest : public ::testing::Test {
 protected:
-    Recorder mixer;
+    MessageRecorder mixer;
     std::unique_ptr<CDaxDeckInfo> info = std::make_unique<CDaxDeckInfo>();
     std::unique_ptr<CDaxPlayList> list = std::make_unique<CDaxPlayList>();
     std::unique_ptr<CDaxDeck> deck = std::make_unique<CDaxDeck>();
