@@ -12,6 +12,7 @@
 #include "engine/disc_rings.h"
 #include "platform/thread/owned_thread.h"
 #include "tests/engine/cd_fixtures.h"
+#include "tests/support/deck_parts.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/test_window.h"
 
@@ -79,12 +80,7 @@ protected:
         g_eqLatencySetting[0].store(10);
         g_deckPlaying[0].store(0);
         g_hMainMixer = mixer.Handle();
-        info = std::make_unique<CDaxDeckInfo>();
-        list = std::make_unique<CDaxPlayList>();
-        deck = std::make_unique<CDaxDeck>();
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer.Handle(), info.get(), nullptr, list.get());
+        MakeDeckParts(0, mixer.Handle(), info, list, deck);
         // Like the main mixer: the prefill enables the play controls, and
         // the needle handlers set the playing flag.
         mixer.onMessage = [this](platform::UINT msg, platform::WPARAM, platform::LPARAM) {

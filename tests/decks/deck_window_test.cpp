@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/deck_parts.h"
 #include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
@@ -84,12 +85,7 @@ protected:
         g_deckPlaying[0].store(0);
         g_actualEqLatencyBlocks[0].store(10);
         g_smallScreen.store(0);
-        info = std::make_unique<CDaxDeckInfo>();
-        list = std::make_unique<CDaxPlayList>();
-        deck = std::make_unique<CDaxDeck>();
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer.Handle(), info.get(), nullptr, list.get());
+        MakeDeckParts(0, mixer.Handle(), info, list, deck);
         mixer.Drain();
         mixer.log.clear();
     }

@@ -17,6 +17,7 @@
 #include "mixers/main_mixer.h"
 #include "platform/thread/owned_thread.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/support/deck_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +66,7 @@ TEST(GraphsOverload, SlowDrawingIsDroppedAndEveryRefillKeepsItsTime)
     for (int d = 0; d < 2; ++d) {
         g_deckPlaying[d] = 0;
         g_deckMetersOff[d] = 0;
-        info[d] = std::make_unique<CDaxDeckInfo>();
-        list[d] = std::make_unique<CDaxPlayList>();
-        deck[d] = std::make_unique<CDaxDeck>();
-        info[d]->SetUpWindow(deck[d]->Handle(), d);
-        list[d]->SetUpWindow(deck[d]->Handle(), d);
-        deck[d]->InitDeck(d, mixer.Handle(), info[d].get(), nullptr, list[d].get());
+        MakeDeckParts(d, mixer.Handle(), info[d], list[d], deck[d]);
     }
     phones.SetUpWindow(mixer.Handle());
     mixer.Init(deck[0].get(), deck[1].get(), &phones);

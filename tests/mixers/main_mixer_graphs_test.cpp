@@ -14,6 +14,7 @@
 #include "mixers/main_mixer.h"
 #include "mixers/mixer_meters.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/support/deck_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,7 @@ protected:
             g_deckMetersOff[d] = 0;
             g_deckOutputLow[d] = 0;
             g_deckDiscBufferLow[d] = 0;
-            info[d] = std::make_unique<CDaxDeckInfo>();
-            list[d] = std::make_unique<CDaxPlayList>();
-            deck[d] = std::make_unique<CDaxDeck>();
-            info[d]->SetUpWindow(deck[d]->Handle(), d);
-            list[d]->SetUpWindow(deck[d]->Handle(), d);
-            deck[d]->InitDeck(d, mixer.Handle(), info[d].get(), nullptr, list[d].get());
+            MakeDeckParts(d, mixer.Handle(), info[d], list[d], deck[d]);
         }
         g_uiOverloaded = 0;
         g_graphNumberType = 0;
