@@ -14,7 +14,7 @@
 #include "mixers/main_mixer.h"
 #include "mixers/mixer_meters.h"
 #include "tests/mixers/hub_fakes.h"
-#include "tests/support/deck_parts.h"
+#include "tests/mixers/two_deck_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,32 +24,19 @@
 
 namespace {
 
-class MainMixerGraphsTest : public ::testing::Test {
+class MainMixerGraphsTest : public ::testing::Test, protected TwoDeckMixer {
 protected:
-    CDaxHeadphonesMixer phones;
-    CDaxMainMixer mixer;
-    std::vector<std::string> log;
-    RecordingOutput output{"main", &log};
-    std::unique_ptr<CDaxDeckInfo> info[2];
-    std::unique_ptr<CDaxPlayList> list[2];
-    std::unique_ptr<CDaxDeck> deck[2];
     int block = 0;
 
     void SetUp() override
     {
         for (int d = 0; d < 2; ++d) {
-            g_deckPlaying[d] = 0;
-            g_deckMetersOff[d] = 0;
             g_deckOutputLow[d] = 0;
             g_deckDiscBufferLow[d] = 0;
-            MakeDeckParts(d, mixer.Handle(), info[d], list[d], deck[d]);
         }
         g_uiOverloaded = 0;
         g_graphNumberType = 0;
-        phones.SetUpWindow(mixer.Handle());
-        mixer.Init(deck[0].get(), deck[1].get(), &phones);
-        mixer.SetUpToolTipsAndLayout(0);
-        mixer.SetMainOutputForTest(&output);
+        BuildMixer();
         mixer.SetDeckColorLeds(true);
         mixer.SetBeatMeterLeds(true);
         for (int d = 0; d < 2; ++d) {
