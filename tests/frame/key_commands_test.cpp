@@ -209,6 +209,23 @@ protected:
         platform::SetRegistryFolder("");
     }
     void Held(char key) { platform::SendMessage(dialog->Handle(), WM_APP_KEY_HELD, static_cast<platform::WPARAM>(key), 0); }
+    // Ctrl+"," typed on the view holds deck B's fast forward; letting go of
+    // Ctrl first and then of "," still ends it.
+    void CtrlCommaHoldsFastForward(QWidget* view)
+    {
+        CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
+        fastForward.SetEnabled(true);
+        const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent event(type, key, modifiers);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+        EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
+        EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    }
 
     QTemporaryDir folder;
     platform::ScriptedDialogs dialogs;
@@ -303,20 +320,7 @@ TEST_F(WindowKeysTest, KeyPressesOnAWindowDriveTheTransport)
     QWidget* view = dialog->MainMixer()->View();
     ASSERT_NE(view, nullptr);
     QApplication::setActiveWindow(view);
-    CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
-    fastForward.SetEnabled(true);
-    // Ctrl+"," holds deck B's fast forward; letting go of Ctrl first and then
-    // of "," still ends it.
-    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-        QKeyEvent event(type, key, modifiers);
-        QApplication::sendEvent(view, &event);
-    };
-    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
-    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    CtrlCommaHoldsFastForward(view);
 }
 
 TEST_F(WindowKeysTest, CtrlSQueuedBehindABusyInterfaceCountsTheCtrlItCameWith)
@@ -380,18 +384,7 @@ TEST_F(WindowKeysTest, TheEqualizerWindowForwardsItsKeysAndTakesTheKeyboard)
     view->show();
     QApplication::setActiveWindow(view);
     EXPECT_EQ(KeyboardState::Instance().BoundWindow(), eq->Handle());
-    CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
-    fastForward.SetEnabled(true);
-    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-        QKeyEvent event(type, key, modifiers);
-        QApplication::sendEvent(view, &event);
-    };
-    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
-    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    CtrlCommaHoldsFastForward(view);
     view->hide();
 }
 
