@@ -181,24 +181,6 @@ public:
     std::vector<Clock::time_point> times;
 };
 
-class PlayingDeck : public ScriptedDeck {
-public:
-    PlayingDeck()
-    {
-        for (int i = 0; i < kBlockFrames; ++i)
-            m_block[2 * i] = m_block[2 * i + 1] =
-                static_cast<std::int16_t>(8000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / 44100.0));
-    }
-    std::int32_t GetNextBlock(std::int32_t, void* destination) override
-    {
-        std::memcpy(destination, m_block, sizeof m_block);
-        return 0;
-    }
-
-private:
-    std::int16_t m_block[kBlockStereoSamples];
-};
-
 void BM_GraphsPacingBothDecksPlaying(benchmark::State& state)
 {
     App();
@@ -206,7 +188,7 @@ void BM_GraphsPacingBothDecksPlaying(benchmark::State& state)
     constexpr double kNominalMs = 2 * 26.667;
     auto mainOut = platform::OfflineSoundOutput::Create("PacingMain");
     auto phonesOut = platform::OfflineSoundOutput::Create("PacingPhones");
-    PlayingDeck decks[2];
+    RepeatingToneDeck decks[2] = {RepeatingToneDeck(440.0), RepeatingToneDeck(440.0)};
     CDaxHeadphonesMixer phones;
     CDaxMainMixer mixer;
     phones.SetUpWindow(mixer.Handle());
