@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/play_list_paths.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -184,13 +185,7 @@ protected:
             unsetenv("XDG_DATA_HOME");
         fs::remove_all(dir);
     }
-    std::vector<std::string> Paths() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < list->GetCount(); ++i)
-            out.push_back(list->GetTrackList().GetPath(i));
-        return out;
-    }
+    std::vector<std::string> Paths() const { return ListPaths(*list); }
     int Count(platform::UINT msg)
     {
         platform::PumpMessages();
