@@ -19,40 +19,42 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kSeconds = 30;
 
-struct Files {
+using Encoding = std::pair<const char*, const char*>;
+
+// A stereo tone of `seconds` as WAV and in each encoding (extension, ffmpeg
+// options), named stem.EXT in a folder of its own.
+struct ToneFiles {
     fixtures::TempDir dir;
     std::map<std::string, std::string> paths;
-    std::map<std::string, long> blocks;
 
-    Files()
+    ToneFiles(const std::string& stem, long long seconds, std::initializer_list<Encoding> encoded)
     {
-        const std::string wav = dir / "tone.wav";
-        fixtures::WriteWav(wav, 44100, 2, 16, 44100LL * kSeconds,
+        const std::string wav = dir / (stem + ".wav");
+        fixtures::WriteWav(wav, 44100, 2, 16, 44100LL * seconds,
                            [](std::int64_t i, int c) { return fixtures::Tone(i, c, 44100); });
         paths["wav"] = wav;
-        const std::pair<const char*, const char*> encoded[] = {
-            {"mp3", "-c:a libmp3lame -b:a 192k"},
-            {"ogg", "-c:a libvorbis -q:a 5"},
-            {"wma", "-c:a wmav2 -b:a 128k"},
-        };
         for (const auto& [ext, options] : encoded) {
-            const std::string path = dir / (std::string("tone.") + ext);
+            const std::string path = dir / (stem + "." + ext);
             fixtures::Convert(wav, options, path);
             paths[ext] = path;
         }
     }
 };
 
-Files& TheFiles()
+ToneFiles& TheFiles()
 {
-    static Files files;
+    static ToneFiles files("tone", kSeconds,
+                           {{"mp3", "-c:a libmp3lame -b:a 192k"}, {"ogg", "-c:a libvorbis -q:a 5"}, {"wma", "-c:a wmav2 -b:a 128k"}});
     return files;
 }
 
@@ -110,32 +112,9 @@ void BM_FfmpegCommand(benchmark::State& state, const char* type)
     state.counters["blocks_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
 }
 
-struct LongFiles {
-    fixtures::TempDir dir;
-    std::map<std::string, std::string> paths;
-
-    LongFiles()
-    {
-        const std::string wav = dir / "long.wav";
-        fixtures::WriteWav(wav, 44100, 2, 16, 44100LL * 300,
-                           [](std::int64_t i, int c) { return fixtures::Tone(i, c, 44100); });
-        paths["wav"] = wav;
-        const std::pair<const char*, const char*> encoded[] = {
-            {"mp3", "-c:a libmp3lame -b:a 192k"},
-            {"ogg", "-c:a libvorbis -q:a 5"},
-            {"flac", "-c:a flac"},
-        };
-        for (const auto& [ext, options] : encoded) {
-            const std::string path = dir / (std::string("long.") + ext);
-            fixtures::Convert(wav, options, path);
-            paths[ext] = path;
-        }
-    }
-};
-
-LongFiles& TheLongFiles()
+ToneFiles& TheLongFiles()
 {
-    static LongFiles files;
+    static ToneFiles files("long", 300, {{"mp3", "-c:a libmp3lame -b:a 192k"}, {"ogg", "-c:a libvorbis -q:a 5"}, {"flac", "-c:a flac"}});
     return files;
 }
 

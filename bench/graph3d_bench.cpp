@@ -14,10 +14,9 @@
 
 #include "mixers/graph_3d.h"
 #include "platform/controls/graph3d_view.h"
-#include "platform/registry/registry.h"
+#include "tests/support/graph_3d_window.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -30,8 +29,6 @@ namespace {
 
 void BM_Graph3DUpdate(benchmark::State& state)
 {
-    QTemporaryDir settings;
-    platform::SetRegistryFolder(settings.path().toStdString());
     const bool sideBySide = state.range(0) != 0;
     platform::Graph3DView::DrawOptions options;
     if (state.range(1) == 0) {
@@ -41,14 +38,10 @@ void BM_Graph3DUpdate(benchmark::State& state)
     }
     options.holdBack = false;
     platform::Graph3DView::SetDrawOptions(options);
-    CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
+    Graph3DWindow window;
+    CDax3DGraph& graph = window.graph;
     graph.SetSplitJoin(sideBySide ? "Join" : "Split");
-    graph.SetMode("3D Plot");
-    graph.Show(true);
-    graph.View()->resize(420, 340);
+    window.ShowPlot(420, 340);
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
     std::vector<double> levels(24);
@@ -83,7 +76,6 @@ void BM_Graph3DUpdate(benchmark::State& state)
     state.SetLabel(std::string(sideBySide ? "side by side" : "averaged") + (state.range(1) ? ", now" : ", as it was"));
     graph.Show(false);
     platform::Graph3DView::SetDrawOptions({});
-    platform::SetRegistryFolder("");
 }
 // The set-ups alternate so that both see the same load from the machine.
 BENCHMARK(BM_Graph3DUpdate)
@@ -95,12 +87,8 @@ BENCHMARK(BM_Graph3DUpdate)
 // The window's own work alone, without a view: both histories and surfaces.
 void BM_Graph3DHistoryAndSurface(benchmark::State& state)
 {
-    QTemporaryDir settings;
-    platform::SetRegistryFolder(settings.path().toStdString());
-    CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
+    Graph3DWindow window;
+    CDax3DGraph& graph = window.graph;
     graph.SetSplitJoin(state.range(0) ? "Join" : "Split");
     std::vector<double> levels(24, 1000.0);
     for (auto _ : state)
@@ -108,7 +96,6 @@ void BM_Graph3DHistoryAndSurface(benchmark::State& state)
             graph.UpdateHistory(deck, levels.data(), 24);
             graph.Redraw(deck);
         }
-    platform::SetRegistryFolder("");
 }
 BENCHMARK(BM_Graph3DHistoryAndSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 //   sets the graphs event every fourth refill (nominal period two blocks,
 //   53.3 ms); the spread of the intervals between the thread's updates.
 
+#include "bench/offscreen_app.h"
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
@@ -25,6 +26,7 @@
 #include "platform/thread/owned_thread.h"
 #include "platform/window/scripted_dialogs.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/support/good_platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,12 +51,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "keyboard_pacing_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("keyboard_pacing_bench");
 }
 
 void Percentiles(benchmark::State& state, std::vector<double> ms, const char* prefix)
@@ -76,11 +73,7 @@ struct Program {
     {
         App();
         platform::SetRegistryFolder(folder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerSufficient = true;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         CTenvoDlg::SetStageSleep(1ms);
         dialog = std::make_unique<CTenvoDlg>();
         dialog->OnInitDialog();
@@ -188,24 +181,6 @@ public:
     std::vector<Clock::time_point> times;
 };
 
-class PlayingDeck : public ScriptedDeck {
-public:
-    PlayingDeck()
-    {
-        for (int i = 0; i < kBlockFrames; ++i)
-            m_block[2 * i] = m_block[2 * i + 1] =
-                static_cast<std::int16_t>(8000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / 44100.0));
-    }
-    std::int32_t GetNextBlock(std::int32_t, void* destination) override
-    {
-        std::memcpy(destination, m_block, sizeof m_block);
-        return 0;
-    }
-
-private:
-    std::int16_t m_block[kBlockStereoSamples];
-};
-
 void BM_GraphsPacingBothDecksPlaying(benchmark::State& state)
 {
     App();
@@ -213,7 +188,7 @@ void BM_GraphsPacingBothDecksPlaying(benchmark::State& state)
     constexpr double kNominalMs = 2 * 26.667;
     auto mainOut = platform::OfflineSoundOutput::Create("PacingMain");
     auto phonesOut = platform::OfflineSoundOutput::Create("PacingPhones");
-    PlayingDeck decks[2];
+    RepeatingToneDeck decks[2] = {RepeatingToneDeck(440.0), RepeatingToneDeck(440.0)};
     CDaxHeadphonesMixer phones;
     CDaxMainMixer mixer;
     phones.SetUpWindow(mixer.Handle());

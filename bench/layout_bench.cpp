@@ -8,6 +8,7 @@
 // handler lays out all 78 controls and Qt moves their widgets; then Qt's
 // pending events (the repaint) are served.
 
+#include "bench/offscreen_app.h"
 #include "engine/notification_waiters.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
@@ -32,12 +33,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "layout_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("layout_bench");
 }
 
 void BM_RepositionAll100(benchmark::State& state)

@@ -7,6 +7,7 @@
 // user-interface thread's time from the knob's value change to the output's
 // play command having run.
 
+#include "bench/offscreen_app.h"
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
@@ -35,32 +36,9 @@ namespace {
 
 constexpr int kPeriod = platform::SoundMixer::kPeriodFrames;
 
-class ToneDeck : public ScriptedDeck {
-public:
-    ToneDeck()
-    {
-        for (int i = 0; i < kBlockFrames; ++i)
-            m_block[2 * i] = m_block[2 * i + 1] =
-                static_cast<std::int16_t>(8000.0 * std::sin(2.0 * 3.14159265 * 441.0 * i / 44100.0));
-    }
-    std::int32_t GetNextBlock(std::int32_t, void* destination) override
-    {
-        std::memcpy(destination, m_block, sizeof m_block);
-        return 0;
-    }
-
-private:
-    std::int16_t m_block[kBlockStereoSamples];
-};
-
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "platter_drag_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("platter_drag_bench");
 }
 
 double Peak(const std::vector<float>& v, std::size_t from = 0)
@@ -76,7 +54,7 @@ void BM_PlatterDragToFirstChangedSample(benchmark::State& state)
     App();
     auto mainOut = platform::OfflineSoundOutput::Create("DragMain");
     auto phonesOut = platform::OfflineSoundOutput::Create("DragPhones");
-    ToneDeck feed;
+    RepeatingToneDeck feed(441.0);
     CDaxHeadphonesMixer phones;
     CDaxMainMixer mixer;
     phones.SetUpWindow(mixer.Handle());

@@ -4,6 +4,7 @@
 // 10 000 entries; and one length probe per file for MP3, Ogg and WAV (the
 // probe alone, not a decode).
 
+#include "bench/offscreen_app.h"
 #include "decks/play_list.h"
 #include "decks/track_length.h"
 
@@ -22,12 +23,7 @@ constexpr int kEntries = 10000;
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "play_list_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("play_list_bench");
 }
 
 std::string PathOf(int i)

@@ -6,6 +6,7 @@
 // percentile of the handler's time as a share of the 26.7 ms block period,
 // per number type and bank size.
 
+#include "bench/offscreen_app.h"
 #include "core/app_globals.h"
 #include "core/deck_globals.h"
 #include "core/messages.h"
@@ -39,12 +40,7 @@ constexpr double kBlockPeriodSeconds = 1176.0 / 44100.0;
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "refill_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return OffscreenApp("refill_bench");
 }
 
 void FillRing(int d)

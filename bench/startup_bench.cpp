@@ -7,6 +7,7 @@
 //
 // Also counts the settings file's writes of one start-up.
 
+#include "bench/offscreen_app.h"
 #include "core/deck_globals.h"
 #include "core/settings.h"
 #include "decks/deck.h"
@@ -19,6 +20,7 @@
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
 #include "platform/window/window.h"
+#include "tests/support/good_platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,11 +38,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "startup_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
+    QApplication& app = OffscreenApp("startup_bench");
     // Windows the program keeps for the whole run would go after the
     // application's own state at static destruction: the process ends once
     // the figures are out.
@@ -59,11 +57,7 @@ struct Stored {
     Stored()
     {
         App();
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
         platform::SetRegistryFolder(folder.path().toStdString());
         track = folder.path().toStdString() + "/tone.wav";

@@ -461,11 +461,6 @@ void CTenvoDlg::ShowWindows()
     // The main windows show at their default places.
     const bool lowRes = g_smallScreen.load() != 0;
     const FullScreenSize screen = CDaxSettings::CurrentFullScreenSize();
-    const auto place = [&](QWidget* view, int dialogId, int deck) {
-        const WindowRect r = DefaultWindowRect(dialogId, deck, lowRes, screen.width, screen.height, screen.height);
-        if (view && r.right > r.left && r.bottom > r.top)
-            view->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    };
     // The mixers count their rectangles with frame and caption.
     const auto rect = [&](int dialogId) {
         const WindowRect r = DefaultWindowRect(dialogId, 0, lowRes, screen.width, screen.height, screen.height);

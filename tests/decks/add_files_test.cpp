@@ -6,6 +6,7 @@
 #include "decks/play_list.h"
 
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/play_list_paths.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +91,7 @@ protected:
         std::sort(expected.begin(), expected.end());
         return expected;
     }
-    std::vector<std::string> Paths()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.GetCount(); ++i)
-            out.push_back(list.GetTrackList().GetPath(i));
-        return out;
-    }
+    std::vector<std::string> Paths() { return ListPaths(list); }
 
     fs::path dir;
     TestWindow deck{nullptr};

@@ -13,6 +13,7 @@
 #include "mixers/main_mixer.h"
 #include "platform/registry/registry.h"
 #include "tests/engine/cd_fixtures.h"
+#include "tests/support/deck_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,7 @@ protected:
             g_deckPlaying[d].store(0);
             // The output takes no blocks ahead: the test reads the ring itself.
             g_actualEqLatencyBlocks[d].store(0);
-            info[d] = std::make_unique<CDaxDeckInfo>();
-            list[d] = std::make_unique<CDaxPlayList>();
-            deck[d] = std::make_unique<CDaxDeck>();
-            info[d]->SetUpWindow(deck[d]->Handle(), d);
-            list[d]->SetUpWindow(deck[d]->Handle(), d);
-            deck[d]->InitDeck(d, mixer->Handle(), info[d].get(), nullptr, list[d].get());
+            MakeDeckParts(d, mixer->Handle(), info[d], list[d], deck[d]);
         }
         mixer->Init(deck[0].get(), deck[1].get(), nullptr);
     }

@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "tests/support/deck_parts.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,35 +23,19 @@
 
 namespace {
 
-class Recorder : public platform::MessageTarget {
-public:
-    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM, platform::LPARAM l) override
-    {
-        log.push_back({msg, l});
-        return 0;
-    }
-    int Count(platform::UINT msg) const
-    {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [msg](const auto& e) { return e.first == msg; }));
-    }
-    std::vector<std::pair<platform::UINT, platform::LPARAM>> log;
-};
-
 class DeckGraphsTest : public ::testing::Test {
 protected:
-    Recorder mixer;
-    std::unique_ptr<CDaxDeckInfo> info = std::make_unique<CDaxDeckInfo>();
-    std::unique_ptr<CDaxPlayList> list = std::make_unique<CDaxPlayList>();
-    std::unique_ptr<CDaxDeck> deck = std::make_unique<CDaxDeck>();
+    MessageRecorder mixer;
+    std::unique_ptr<CDaxDeckInfo> info;
+    std::unique_ptr<CDaxPlayList> list;
+    std::unique_ptr<CDaxDeck> deck;
 
     void SetUp() override
     {
         g_deckMetersOff[0] = 0;
         g_graphNumberType = 0;
         g_deckPlaying[0] = 0;
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer.Handle(), info.get(), nullptr, list.get());
+        MakeDeckParts(0, mixer.Handle(), info, list, deck);
         g_deckPlaying[0] = 1;
     }
     void TearDown() override

@@ -12,6 +12,8 @@
 #include "engine/disc_rings.h"
 #include "platform/thread/owned_thread.h"
 #include "tests/engine/cd_fixtures.h"
+#include "tests/support/deck_parts.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -30,42 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Recorded {
-    platform::UINT msg;
-    platform::WPARAM w;
-    platform::LPARAM l;
-};
-
-class FakeMainMixer : public platform::MessageTarget {
-public:
-    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM w, platform::LPARAM l) override
-    {
-        log.push_back({msg, w, l});
-        if (onMessage)
-            onMessage(msg, w, l);
-        return 0;
-    }
-    int Count(platform::UINT msg) const
-    {
-        int n = 0;
-        for (const auto& r : log)
-            n += r.msg == msg ? 1 : 0;
-        return n;
-    }
-    // The messages of the given kinds, in order.
-    std::vector<Recorded> Only(std::initializer_list<platform::UINT> kinds) const
-    {
-        std::vector<Recorded> out;
-        for (const auto& r : log)
-            for (auto k : kinds)
-                if (r.msg == k)
-                    out.push_back(r);
-        return out;
-    }
-    std::vector<Recorded> log;
-    std::function<void(platform::UINT, platform::WPARAM, platform::LPARAM)> onMessage;
-};
 
 class Fixtures {
 public:
@@ -114,12 +80,7 @@ protected:
         g_eqLatencySetting[0].store(10);
         g_deckPlaying[0].store(0);
         g_hMainMixer = mixer.Handle();
-        info = std::make_unique<CDaxDeckInfo>();
-        list = std::make_unique<CDaxPlayList>();
-        deck = std::make_unique<CDaxDeck>();
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer.Handle(), info.get(), nullptr, list.get());
+        MakeDeckParts(0, mixer.Handle(), info, list, deck);
         // Like the main mixer: the prefill enables the play controls, and
         // the needle handlers set the playing flag.
         mixer.onMessage = [this](platform::UINT msg, platform::WPARAM, platform::LPARAM) {
@@ -189,7 +150,7 @@ protected:
         deck->OnBlockPlayed(0, 0);
     }
 
-    FakeMainMixer mixer;
+    MessageRecorder mixer;
     std::function<void(platform::UINT)> extra;
     std::unique_ptr<CDaxDeckInfo> info;
     std::unique_ptr<CDaxPlayList> list;
@@ -515,7 +476,7 @@ TEST_F(DeckTest, ReaderThrottlePausesABusyReaderWhileSilentAndResumesIt)
 
 TEST(DeckInfo, PositionsFlagsAndOneTickerPerStart)
 {
-    FakeMainMixer mixer;
+    MessageRecorder mixer;
     g_hMainMixer = mixer.Handle();
     g_eqLatencySetting[1].store(10);
     CDaxDeckInfo info;

@@ -15,6 +15,8 @@
 #include "platform/registry/registry.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/deck_parts.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,34 +36,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Recorded {
-    platform::UINT msg;
-    platform::WPARAM w;
-    platform::LPARAM l;
-};
-
-class Recorder : public platform::MessageTarget {
-public:
-    platform::LRESULT OnMessage(platform::UINT msg, platform::WPARAM w, platform::LPARAM l) override
-    {
-        log.push_back({msg, w, l});
-        return 0;
-    }
-    std::vector<Recorded> Only(std::initializer_list<platform::UINT> kinds) const
-    {
-        std::vector<Recorded> out;
-        for (const auto& r : log)
-            for (auto k : kinds)
-                if (r.msg == k)
-                    out.push_back(r);
-        return out;
-    }
-    int Count(platform::UINT msg) const { return static_cast<int>(Only({msg}).size()); }
-    // Serves the posts so far.
-    void Drain() { platform::PumpUntil([] { return false; }, 20ms); }
-    std::vector<Recorded> log;
-};
 
 std::string TempFolder(const char* name)
 {
@@ -111,12 +85,7 @@ protected:
         g_deckPlaying[0].store(0);
         g_actualEqLatencyBlocks[0].store(10);
         g_smallScreen.store(0);
-        info = std::make_unique<CDaxDeckInfo>();
-        list = std::make_unique<CDaxPlayList>();
-        deck = std::make_unique<CDaxDeck>();
-        info->SetUpWindow(deck->Handle(), 0);
-        list->SetUpWindow(deck->Handle(), 0);
-        deck->InitDeck(0, mixer.Handle(), info.get(), nullptr, list.get());
+        MakeDeckParts(0, mixer.Handle(), info, list, deck);
         mixer.Drain();
         mixer.log.clear();
     }
@@ -134,7 +103,7 @@ protected:
         return rates.empty() ? -1 : static_cast<int>(rates.back().l);
     }
 
-    Recorder mixer;
+    MessageRecorder mixer;
     std::unique_ptr<CDaxDeckInfo> info;
     std::unique_ptr<CDaxPlayList> list;
     std::unique_ptr<CDaxDeck> deck;
@@ -214,7 +183,7 @@ protected:
         knob3D.SetPointerCount(2);
     }
     void Phase(double phase) { platter.UpdateFromPlayPosition(static_cast<int>(phase * 564480), 0); }
-    Recorder mixer;
+    MessageRecorder mixer;
     CNiKnob knob2D, knob3D;
     CDaxTurntable platter;
 };
@@ -567,7 +536,7 @@ TEST_F(DeckWindowTest, OpenFilesTakesAllLoadsTheFirstAndBoundsTheAnswer)
 
 TEST_F(DeckWindowTest, WindowHandlers)
 {
-    Recorder root;
+    MessageRecorder root;
     g_hRootDlg = root.Handle();
     deck->OnActivate(true);
     deck->OnActivate(false);
@@ -757,7 +726,7 @@ std::string Text(const QRect& r)
 // visible controls of the real window overlap.
 TEST(DeckLayout, NoVisibleControlsOverlapAtEitherScreenClass)
 {
-    Recorder mixer;
+    MessageRecorder mixer;
     for (int small : {0, 1}) {
         g_smallScreen.store(small);
         CDaxDeck deck;
@@ -793,7 +762,7 @@ TEST(DeckLayout, NoVisibleControlsOverlapAtEitherScreenClass)
 // bottom, and no two visible widgets overlapping.
 TEST(DeckLayout, TheLayoutPlacesTheRealWindowAtBothScreenClasses)
 {
-    Recorder mixer;
+    MessageRecorder mixer;
     struct Case {
         int small, deck;
         bool frame;
@@ -879,7 +848,7 @@ TEST_F(DeckWindowTest, ThePlatterComponentFollowsTheKnobShown)
 // flag, or without a crossing, a step is only a step.
 TEST(DeckNudge, ACrossingWithTheFlagReleasesTheNudgeKey)
 {
-    Recorder mixer, root;
+    MessageRecorder mixer, root;
     g_hRootDlg = root.Handle();
     struct Row {
         int deck;
@@ -923,7 +892,7 @@ TEST(DeckNudge, ACrossingWithTheFlagReleasesTheNudgeKey)
 TEST_F(DeckWindowTest, TheInformationWindowForwardsItsKeys)
 {
     using platform::KeyboardState;
-    Recorder root;
+    MessageRecorder root;
     ASSERT_TRUE(KeyboardState::Instance().Attach());
     KeyboardState::Instance().SetKeyTarget(root.Handle(), WM_APP_KEY_DOWN, WM_APP_KEY_UP);
     deck->SetDeckInfoShown(true);
@@ -960,7 +929,7 @@ public:
 // colours are the ones it uses).
 TEST(DeckToolWindows, TheEqualizerGetsTheDecksColours)
 {
-    Recorder mixer;
+    MessageRecorder mixer;
     platform::ScreenMetrics metrics;
     metrics.fullScreenWidth = 1280;
     metrics.fullScreenHeight = 1000;
@@ -984,7 +953,7 @@ TEST(DeckToolWindows, TheEqualizerGetsTheDecksColours)
 // as the transport's spare pictures, the needle-up picture first.
 TEST(DeckSetUp, SavesTheButtonPicturesItFinds)
 {
-    Recorder mixer;
+    MessageRecorder mixer;
     CDaxDeck deck;
     CDaxDeck::Controls& c = deck.GetControls();
     const auto picture = [](std::uint32_t colour) { return CNiPicture::FromArgb(2, 2, {colour, colour, colour, colour}); };

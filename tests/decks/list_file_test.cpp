@@ -7,7 +7,8 @@
 
 #include "core/messages.h"
 #include "platform/window/scripted_dialogs.h"
-#include "tests/support/test_window.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/play_list_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -166,10 +167,7 @@ protected:
         oldData = old ? old : "";
         hadData = old != nullptr;
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        deck = std::make_unique<TestWindow>([this](platform::UINT msg, platform::WPARAM w, platform::LPARAM l) {
-            messages.push_back({msg, w, l});
-            return platform::LRESULT{0};
-        });
+        deck = std::make_unique<MessageRecorder>();
         list = std::make_unique<CDaxPlayList>();
         list->SetLengthProbe([](const std::string&, float&) { return false; });
         list->SetUpWindow(deck->Handle(), 0);
@@ -184,32 +182,17 @@ protected:
             unsetenv("XDG_DATA_HOME");
         fs::remove_all(dir);
     }
-    std::vector<std::string> Paths() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < list->GetCount(); ++i)
-            out.push_back(list->GetTrackList().GetPath(i));
-        return out;
-    }
+    std::vector<std::string> Paths() const { return ListPaths(*list); }
     int Count(platform::UINT msg)
     {
         platform::PumpMessages();
-        int n = 0;
-        for (const auto& m : messages)
-            n += m.msg == msg ? 1 : 0;
-        return n;
+        return deck->Count(msg);
     }
-    struct Msg {
-        platform::UINT msg;
-        platform::WPARAM w;
-        platform::LPARAM l;
-    };
 
     fs::path dir;
     std::string oldData;
     bool hadData = false;
-    std::vector<Msg> messages;
-    std::unique_ptr<TestWindow> deck;
+    std::unique_ptr<MessageRecorder> deck;
     std::unique_ptr<CDaxPlayList> list;
 };
 
@@ -250,7 +233,7 @@ TEST_F(PlayListFiles, AddListAppendsAndResolvesRelativePaths)
     EXPECT_EQ(Count(WM_APP_LIST_CHANGED), 1);
     // The latency display is opened before the dialog and closed after it.
     std::vector<std::pair<platform::WPARAM, platform::LPARAM>> latency;
-    for (const auto& m : messages)
+    for (const auto& m : deck->log)
         if (m.msg == WM_APP_LATENCY_DISPLAY)
             latency.push_back({m.w, m.l});
     EXPECT_EQ(latency, (std::vector<std::pair<platform::WPARAM, platform::LPARAM>>{{0, 0}, {1, 0}}));

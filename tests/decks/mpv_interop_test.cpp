@@ -4,6 +4,7 @@
 
 #include "decks/play_list.h"
 
+#include "tests/support/play_list_paths.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -64,13 +65,7 @@ protected:
         ::pclose(out);
         return paths;
     }
-    std::vector<std::string> Paths()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.GetCount(); ++i)
-            out.push_back(list.GetTrackList().GetPath(i));
-        return out;
-    }
+    std::vector<std::string> Paths() { return ListPaths(list); }
 
     fs::path dir;
     std::vector<std::string> files;

@@ -16,7 +16,7 @@
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
 #include "platform/thread/owned_thread.h"
-#include "tests/mixers/hub_fakes.h"
+#include "tests/mixers/two_deck_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -55,27 +55,11 @@ private:
 
 TEST(GraphsOverload, SlowDrawingIsDroppedAndEveryRefillKeepsItsTime)
 {
-    CDaxHeadphonesMixer phones;
-    CDaxMainMixer mixer;
-    std::vector<std::string> log;
-    RecordingOutput output("main", &log);
-    std::unique_ptr<CDaxDeckInfo> info[2];
-    std::unique_ptr<CDaxPlayList> list[2];
-    std::unique_ptr<CDaxDeck> deck[2];
-    for (int d = 0; d < 2; ++d) {
-        g_deckPlaying[d] = 0;
-        g_deckMetersOff[d] = 0;
-        info[d] = std::make_unique<CDaxDeckInfo>();
-        list[d] = std::make_unique<CDaxPlayList>();
-        deck[d] = std::make_unique<CDaxDeck>();
-        info[d]->SetUpWindow(deck[d]->Handle(), d);
-        list[d]->SetUpWindow(deck[d]->Handle(), d);
-        deck[d]->InitDeck(d, mixer.Handle(), info[d].get(), nullptr, list[d].get());
-    }
-    phones.SetUpWindow(mixer.Handle());
-    mixer.Init(deck[0].get(), deck[1].get(), &phones);
-    mixer.SetUpToolTipsAndLayout(0);
-    mixer.SetMainOutputForTest(&output);
+    TwoDeckMixer rig;
+    rig.BuildMixer();
+    CDaxMainMixer& mixer = rig.mixer;
+    RecordingOutput& output = rig.output;
+    auto& deck = rig.deck;
     TimedLink link(deck[0].get(), output);
     link.served.reserve(kRefills);
     mixer.SetDeckForTest(0, &link);

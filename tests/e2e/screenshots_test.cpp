@@ -7,6 +7,7 @@
 #include "mixers/graph_3d.h"
 #include "platform/controls/graph3d_view.h"
 #include "platform/registry/registry.h"
+#include "tests/support/graph_3d_window.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -77,15 +78,9 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
         EXPECT_EQ(std::system(command.c_str()), 0);
         return;
     }
-    QTemporaryDir settings;
-    platform::SetRegistryFolder(settings.path().toStdString());
-    CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
-    graph.SetMode("3D Plot");
-    graph.Show(true);
-    graph.View()->resize(520, 420);
+    Graph3DWindow window;
+    CDax3DGraph& graph = window.graph;
+    window.ShowPlot(520, 420);
     for (const char* mode : {"Split", "Join"}) {
         graph.SetSplitJoin(mode);
         Feed(graph, 80);
@@ -106,7 +101,6 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
     EXPECT_TRUE(platform::Graph3DView::Grab(graph.View())
                     .save(QString::fromStdString((OutputFolder() / "3d_graph_sound_pad.png").string())));
     graph.Show(false);
-    platform::SetRegistryFolder("");
 }
 
 TEST(Screenshots, HelpIndexInABrowser)
@@ -116,16 +110,10 @@ TEST(Screenshots, HelpIndexInABrowser)
         GTEST_SKIP() << "written by the run on the X display, with the 3D graph drawn";
     QTemporaryDir folder;
     const std::string root = folder.path().toStdString() + "/";
-    QTemporaryDir settings;
-    platform::SetRegistryFolder(settings.path().toStdString());
-    CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
+    Graph3DWindow window;
+    CDax3DGraph& graph = window.graph;
     graph.SetSplitJoin("Split");
-    graph.SetMode("3D Plot");
-    graph.Show(true);
-    graph.View()->resize(400, 320);
+    window.ShowPlot(400, 320);
     Feed(graph, 80);
     Settle(200);
     std::vector<HelpWindowSource> windows(7);
@@ -158,16 +146,10 @@ TEST(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
 {
     if (!platform::Graph3DView::OpenGLAvailable())
         GTEST_SKIP() << "run on the X display, where the surface is drawn";
-    QTemporaryDir settings;
-    platform::SetRegistryFolder(settings.path().toStdString());
-    CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
+    Graph3DWindow window;
+    CDax3DGraph& graph = window.graph;
     graph.SetSplitJoin("Join");
-    graph.SetMode("3D Plot");
-    graph.Show(true);
-    graph.View()->resize(420, 340);
+    window.ShowPlot(420, 340);
     const std::vector<platform::Graph3DView*> views = platform::Graph3DView::ViewsIn(graph.View());
     ASSERT_EQ(views.size(), 1u);
     const platform::Graph3DView::DrawStats& stats = views.front()->Stats();
@@ -202,5 +184,4 @@ TEST(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
     EXPECT_TRUE(drawnAfter(again, 5000));
     graph.graph.SetDrawSlack(nullptr);
     graph.Show(false);
-    platform::SetRegistryFolder("");
 }

@@ -13,6 +13,7 @@
 #include "platform/system/platform_facts.h"
 #include "platform/thread/owned_thread.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 #include "tests/support/test_window.h"
 
 #include <QTemporaryDir>
@@ -34,12 +35,7 @@ TEST(CloseDuringReaderStop, WindowsGoOnlyAfterTheWait)
     platform::SetRegistryFolder(folder.path().toStdString());
     // The decks' default lists, saved at the close, are this test's own.
     setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
-    platform::PlatformFacts facts;
-    facts.soundLayerMajor = 2;
-    facts.soundLayerMinor = 26;
-    facts.soundLayerSufficient = true;
-    facts.kernelRelease = "6.1.0-18-amd64";
-    platform::InjectPlatformFacts(facts);
+    platform::InjectPlatformFacts(GoodPlatformFacts());
     platform::ScriptedDialogs dialogs;
     const std::string wav = folder.path().toStdString() + "/long.wav";
     ASSERT_EQ(std::system(("sox -q -n -r 44100 -b 16 -c 2 '" + wav + "' synth 8 sine 440 vol 0.3").c_str()), 0);

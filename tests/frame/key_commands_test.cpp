@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -186,12 +187,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         platform::SetRegistryFolder(folder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        facts.kernelRelease = "6.1.0-18-amd64";
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         CTenvoDlg::SetStageSleep(1ms);
         setenv("XDG_DATA_HOME", (folder.path() + "/data").toStdString().c_str(), 1);
         dialog = std::make_unique<CTenvoDlg>();
@@ -213,6 +209,23 @@ protected:
         platform::SetRegistryFolder("");
     }
     void Held(char key) { platform::SendMessage(dialog->Handle(), WM_APP_KEY_HELD, static_cast<platform::WPARAM>(key), 0); }
+    // Ctrl+"," typed on the view holds deck B's fast forward; letting go of
+    // Ctrl first and then of "," still ends it.
+    void CtrlCommaHoldsFastForward(QWidget* view)
+    {
+        CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
+        fastForward.SetEnabled(true);
+        const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent event(type, key, modifiers);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+        EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
+        EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    }
 
     QTemporaryDir folder;
     platform::ScriptedDialogs dialogs;
@@ -307,20 +320,7 @@ TEST_F(WindowKeysTest, KeyPressesOnAWindowDriveTheTransport)
     QWidget* view = dialog->MainMixer()->View();
     ASSERT_NE(view, nullptr);
     QApplication::setActiveWindow(view);
-    CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
-    fastForward.SetEnabled(true);
-    // Ctrl+"," holds deck B's fast forward; letting go of Ctrl first and then
-    // of "," still ends it.
-    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-        QKeyEvent event(type, key, modifiers);
-        QApplication::sendEvent(view, &event);
-    };
-    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
-    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    CtrlCommaHoldsFastForward(view);
 }
 
 TEST_F(WindowKeysTest, CtrlSQueuedBehindABusyInterfaceCountsTheCtrlItCameWith)
@@ -384,18 +384,7 @@ TEST_F(WindowKeysTest, TheEqualizerWindowForwardsItsKeysAndTakesTheKeyboard)
     view->show();
     QApplication::setActiveWindow(view);
     EXPECT_EQ(KeyboardState::Instance().BoundWindow(), eq->Handle());
-    CNiButton& fastForward = dialog->Deck(1)->GetControls().fastForward;
-    fastForward.SetEnabled(true);
-    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-        QKeyEvent event(type, key, modifiers);
-        QApplication::sendEvent(view, &event);
-    };
-    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return fastForward.Value(); }, 5s));
-    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    send(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !fastForward.Value(); }, 5s));
+    CtrlCommaHoldsFastForward(view);
     view->hide();
 }
 

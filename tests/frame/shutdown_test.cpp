@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,12 +40,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         platform::SetRegistryFolder(folder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        facts.kernelRelease = "6.1.0-18-amd64";
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         // The decks' default lists are this test's own.
         const char* data = std::getenv("XDG_DATA_HOME");
         if (data)

@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -38,11 +39,7 @@ protected:
     {
         ASSERT_TRUE(settingsFolder.isValid());
         platform::SetRegistryFolder(settingsFolder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         SetStartupStepLog([this](const std::string& step) {
             log.push_back(step);
             // Whether the splash is up at each step.

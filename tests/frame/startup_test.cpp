@@ -20,6 +20,7 @@
 #include "platform/window/screen_metrics.h"
 #include "platform/window/scripted_dialogs.h"
 #include "tests/engine/cd_fixtures.h"
+#include "tests/support/good_platform.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -41,17 +42,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-platform::PlatformFacts GoodPlatform()
-{
-    platform::PlatformFacts facts;
-    facts.soundLayerMajor = 2;
-    facts.soundLayerMinor = 26;
-    facts.soundLayerSufficient = true;
-    facts.kernelRelease = "6.1.0-18-amd64";
-    facts.oldPlatform = false;
-    return facts;
-}
-
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,7 +50,7 @@ protected:
         platform::SetRegistryFolder(settingsFolder.path().toStdString());
         // The play lists keep their default lists there too.
         setenv("XDG_DATA_HOME", settingsFolder.path().toStdString().c_str(), 1);
-        platform::InjectPlatformFacts(GoodPlatform());
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         SetStartupStepLog([this](const std::string& step) { log.push_back(step); });
     }
     void TearDown() override
@@ -285,7 +275,7 @@ TEST_F(StartupTest, CdReaderIsMadeAtStartUpAndGoesWithTheMixers)
 
 TEST_F(StartupTest, TooOldSoundLayerShowsItsMessageAndStartsNothing)
 {
-    platform::PlatformFacts facts = GoodPlatform();
+    platform::PlatformFacts facts = GoodPlatformFacts();
     facts.soundLayerMajor = 1;
     facts.soundLayerSufficient = false;
     platform::InjectPlatformFacts(facts);
@@ -313,7 +303,7 @@ TEST_F(StartupTest, TooOldSoundLayerShowsItsMessageAndStartsNothing)
 
 TEST_F(StartupTest, OldSystemShowsItsMessageAndGoesOn)
 {
-    platform::PlatformFacts facts = GoodPlatform();
+    platform::PlatformFacts facts = GoodPlatformFacts();
     facts.kernelRelease = "2.6.32";
     facts.oldPlatform = true;
     platform::InjectPlatformFacts(facts);

@@ -19,6 +19,7 @@
 #include "platform/sound/offline_sound_output.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,11 +220,7 @@ protected:
     void SetUp() override
     {
         StoredSettingsTest::SetUp();
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         CDaxSettings().SetShowTipOfTheDay(false);
     }
     void TearDown() override

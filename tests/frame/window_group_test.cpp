@@ -11,6 +11,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/scripted_dialogs.h"
+#include "tests/support/good_platform.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,11 +30,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         platform::SetRegistryFolder(folder.path().toStdString());
-        platform::PlatformFacts facts;
-        facts.soundLayerMajor = 2;
-        facts.soundLayerMinor = 26;
-        facts.soundLayerSufficient = true;
-        platform::InjectPlatformFacts(facts);
+        platform::InjectPlatformFacts(GoodPlatformFacts());
         CDaxSettings().SetShowTipOfTheDay(false);
     }
     void TearDown() override

@@ -5,11 +5,9 @@
 #include "core/settings.h"
 #include "mixers/graph_3d.h"
 #include "platform/controls/graph3d_view.h"
-#include "platform/registry/registry.h"
 #include "platform/window/manual_timer_clock.h"
-#include "tests/support/test_window.h"
-
-#include <QTemporaryDir>
+#include "tests/support/graph_3d_window.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,34 +20,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Posted {
-    platform::UINT msg;
-    platform::WPARAM w;
-    platform::LPARAM l;
-};
-
 class Graph3DTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(settings.isValid());
-        platform::SetRegistryFolder(settings.path().toStdString());
-        owner = std::make_unique<TestWindow>([this](platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
-            received.push_back({m, w, l});
-            return platform::LRESULT(0);
-        });
-        graph = std::make_unique<CDax3DGraph>();
-        graph->SetUpWindow(owner->Handle());
-        graph->SetPlotMode(true);
-        graph->ShowImage(true, false);
+        window = std::make_unique<Graph3DWindow>(owner.Handle());
+        ASSERT_TRUE(window->settings.isValid());
+        graph = &window->graph;
         graph->SetAxisValueA(0, 100.0);
         graph->SetAxisValueA(1, 100.0);
     }
-    void TearDown() override
-    {
-        graph.reset();
-        platform::SetRegistryFolder("");
-    }
+    void TearDown() override { window.reset(); }
     void Feed(int deck, std::vector<double> values)
     {
         graph->UpdateHistory(deck, values.data(), static_cast<int>(values.size()));
@@ -60,10 +41,9 @@ protected:
         return graph->Surface()[static_cast<std::size_t>(band)][static_cast<std::size_t>(row)];
     }
 
-    QTemporaryDir settings;
-    std::vector<Posted> received;
-    std::unique_ptr<TestWindow> owner;
-    std::unique_ptr<CDax3DGraph> graph;
+    MessageRecorder owner;
+    std::unique_ptr<Graph3DWindow> window;
+    CDax3DGraph* graph = nullptr;
 };
 
 } // namespace
@@ -187,34 +167,34 @@ TEST_F(Graph3DTest, PadFollowsTheStickAndPostsItsPosition)
     for (const auto& c : cases) {
         stickX = c.x;
         stickY = c.y;
-        received.clear();
+        owner.log.clear();
         clock.Advance(50ms);
         platform::PumpMessages();
         EXPECT_DOUBLE_EQ(graph->pad.Cursor(1).X(), c.x);
         EXPECT_DOUBLE_EQ(graph->pad.Cursor(1).Y(), c.y);
-        ASSERT_EQ(received.size(), 1u);
-        EXPECT_EQ(received[0].msg, WM_APP_3D_SOUND_POSITION);
-        EXPECT_EQ(ParamToFloat(received[0].w), float(c.x));
-        EXPECT_EQ(LParamToFloat(received[0].l), float(c.y));
+        ASSERT_EQ(owner.log.size(), 1u);
+        EXPECT_EQ(owner.log[0].msg, WM_APP_3D_SOUND_POSITION);
+        EXPECT_EQ(ParamToFloat(owner.log[0].w), float(c.x));
+        EXPECT_EQ(LParamToFloat(owner.log[0].l), float(c.y));
     }
     EXPECT_EQ(graph->PadStatus(), "");
     // Unplugged: the pad rests at the middle, says so, and (0, 0) is sent.
     attached = false;
-    received.clear();
+    owner.log.clear();
     clock.Advance(50ms);
     platform::PumpMessages();
     EXPECT_DOUBLE_EQ(graph->pad.Cursor(1).X(), 0.0);
     EXPECT_EQ(graph->PadStatus(), "No game controller");
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(ParamToFloat(received[0].w), 0.0f);
+    ASSERT_EQ(owner.log.size(), 1u);
+    EXPECT_EQ(ParamToFloat(owner.log[0].w), 0.0f);
     // Back to the plot: the pad is no longer read.
     graph->mode.UserMouseDown(1, 0, 0, 0);
     EXPECT_EQ(graph->mode.Caption(), "3D Plot");
     EXPECT_EQ(CDaxSettings().GetThreeDGraphMode(), "3D Plot");
-    received.clear();
+    owner.log.clear();
     clock.Advance(200ms);
     platform::PumpMessages();
-    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(owner.log.empty());
 }
 
 TEST_F(Graph3DTest, ButtonsReachTheOwner)
@@ -224,12 +204,12 @@ TEST_F(Graph3DTest, ButtonsReachTheOwner)
     EXPECT_TRUE(graph->Is3DSoundSelected());
     graph->OnCancel();
     platform::PumpMessages();
-    ASSERT_EQ(received.size(), 3u);
-    EXPECT_EQ(received[0].msg, WM_APP_RECREATE_MAIN_OUTPUT);
-    EXPECT_EQ(received[1].msg, WM_APP_WINDOW_CLOSED);
-    EXPECT_EQ(received[1].w, 129u);
-    EXPECT_EQ(received[2].msg, WM_APP_GRAPH_DBLCLICK);
-    EXPECT_EQ(received[2].l, 1022);
+    ASSERT_EQ(owner.log.size(), 3u);
+    EXPECT_EQ(owner.log[0].msg, WM_APP_RECREATE_MAIN_OUTPUT);
+    EXPECT_EQ(owner.log[1].msg, WM_APP_WINDOW_CLOSED);
+    EXPECT_EQ(owner.log[1].w, 129u);
+    EXPECT_EQ(owner.log[2].msg, WM_APP_GRAPH_DBLCLICK);
+    EXPECT_EQ(owner.log[2].l, 1022);
     // Flatten and reset give two different views; reset is the start view.
     graph->flattenView.UserMouseDown(1, 0, 0, 0);
     EXPECT_NE(graph->graph.GetView(), platform::Graph3DControl::View());

@@ -7,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/window/screen_metrics.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ class HeadphonesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("tenvo-phones-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = program_run::TempFolder("phones");
         platform::SetRegistryFolder(folder.string());
         platform::SetScreenMetrics(platform::ScreenMetrics{});
         phones.SetUpWindow(nullptr);

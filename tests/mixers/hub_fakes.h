@@ -1,9 +1,13 @@
 #pragma once
 // Recording outputs and scripted decks for the main mixer's hub.
 
+#include "engine/block.h"
 #include "mixers/hub_deck.h"
 #include "mixers/hub_output.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,4 +142,23 @@ public:
     }
     void AddDriveItem(const std::string&, int data) override { driveItems.push_back(data); }
     void SelectDriveItem(int) override {}
+};
+
+// A playing deck whose every block is the same stretch of a sine at `hz`.
+class RepeatingToneDeck : public ScriptedDeck {
+public:
+    explicit RepeatingToneDeck(double hz)
+    {
+        for (int i = 0; i < kBlockFrames; ++i)
+            m_block[2 * i] = m_block[2 * i + 1] =
+                static_cast<std::int16_t>(8000.0 * std::sin(2.0 * 3.14159265 * hz * i / 44100.0));
+    }
+    std::int32_t GetNextBlock(std::int32_t, void* destination) override
+    {
+        std::memcpy(destination, m_block, sizeof m_block);
+        return 0;
+    }
+
+private:
+    std::int16_t m_block[kBlockStereoSamples];
 };

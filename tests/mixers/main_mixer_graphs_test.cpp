@@ -14,6 +14,7 @@
 #include "mixers/main_mixer.h"
 #include "mixers/mixer_meters.h"
 #include "tests/mixers/hub_fakes.h"
+#include "tests/mixers/two_deck_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,37 +24,19 @@
 
 namespace {
 
-class MainMixerGraphsTest : public ::testing::Test {
+class MainMixerGraphsTest : public ::testing::Test, protected TwoDeckMixer {
 protected:
-    CDaxHeadphonesMixer phones;
-    CDaxMainMixer mixer;
-    std::vector<std::string> log;
-    RecordingOutput output{"main", &log};
-    std::unique_ptr<CDaxDeckInfo> info[2];
-    std::unique_ptr<CDaxPlayList> list[2];
-    std::unique_ptr<CDaxDeck> deck[2];
     int block = 0;
 
     void SetUp() override
     {
         for (int d = 0; d < 2; ++d) {
-            g_deckPlaying[d] = 0;
-            g_deckMetersOff[d] = 0;
             g_deckOutputLow[d] = 0;
             g_deckDiscBufferLow[d] = 0;
-            info[d] = std::make_unique<CDaxDeckInfo>();
-            list[d] = std::make_unique<CDaxPlayList>();
-            deck[d] = std::make_unique<CDaxDeck>();
-            info[d]->SetUpWindow(deck[d]->Handle(), d);
-            list[d]->SetUpWindow(deck[d]->Handle(), d);
-            deck[d]->InitDeck(d, mixer.Handle(), info[d].get(), nullptr, list[d].get());
         }
         g_uiOverloaded = 0;
         g_graphNumberType = 0;
-        phones.SetUpWindow(mixer.Handle());
-        mixer.Init(deck[0].get(), deck[1].get(), &phones);
-        mixer.SetUpToolTipsAndLayout(0);
-        mixer.SetMainOutputForTest(&output);
+        BuildMixer();
         mixer.SetDeckColorLeds(true);
         mixer.SetBeatMeterLeds(true);
         for (int d = 0; d < 2; ++d) {

@@ -11,6 +11,7 @@
 #include "platform/registry/registry.h"
 #include "platform/window/manual_timer_clock.h"
 #include "platform/window/screen_metrics.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_window.h"
 #include "ui/layout_view.h"
 
@@ -43,9 +44,7 @@ class MainMixerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("tenvo-mixwin-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = program_run::TempFolder("mixwin");
         platform::SetRegistryFolder(folder.string());
         platform::SetScreenMetrics(Screen(1280, 1004));
         CDaxSettings::SetFullScreenSizeSource([] { return FullScreenSize{1280, 1004}; });

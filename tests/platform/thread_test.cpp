@@ -226,7 +226,8 @@ TEST(Thread, RaisedInterfaceThreadStartsItsThreadsAtTheLevelItHadBefore)
         std::thread([&] { child = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }).join();
     }).join();
     EXPECT_LE(got, before);  // a refused raise keeps what it had
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         EXPECT_EQ(got, platform::kInterfaceThreadNice);
+    }
     EXPECT_EQ(child, before);
 }
