@@ -10,10 +10,13 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QExposeEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,49 @@ TEST(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
     const long again = stats.draws;
     Feed(graph, 1);
     EXPECT_TRUE(drawnAfter(again, 5000));
+    graph.graph.SetDrawSlack(nullptr);
+    graph.Show(false);
+    platform::SetRegistryFolder("");
+}
+
+// The library draws at once when its window is exposed; with no slack that
+// draw waits too, and the retry draws it within the bound.
+TEST(Graph3DOnScreen, ExposeDrawWaitsForSlackToo)
+{
+    if (!platform::Graph3DView::OpenGLAvailable())
+        GTEST_SKIP() << "run on the X display, where the surface is drawn";
+    QTemporaryDir settings;
+    platform::SetRegistryFolder(settings.path().toStdString());
+    CDax3DGraph graph;
+    graph.SetUpWindow(nullptr);
+    graph.SetPlotMode(true);
+    graph.ShowImage(true, false);
+    graph.SetSplitJoin("Join");
+    graph.SetMode("3D Plot");
+    graph.Show(true);
+    graph.View()->resize(420, 340);
+    Settle(300);
+    const std::vector<platform::Graph3DView*> views = platform::Graph3DView::ViewsIn(graph.View());
+    ASSERT_EQ(views.size(), 1u);
+    const platform::Graph3DView::DrawStats& stats = views.front()->Stats();
+    QWindow* surface = nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->inherits("QtDataVisualization::QAbstract3DGraph") && w->isExposed())
+            surface = w;
+    ASSERT_NE(surface, nullptr);
+    graph.graph.SetDrawSlack([] { return 0.0; });
+    // Drawn at once, the expose would count here; held, it is left to the
+    // retry (a hold already under way counts no second time).
+    const long before = stats.draws;
+    QExposeEvent expose(QRegion(QRect(QPoint(0, 0), surface->size())));
+    QCoreApplication::sendEvent(surface, &expose);
+    EXPECT_EQ(stats.draws, before);
+    EXPECT_GT(stats.heldBack, 0);
+    QElapsedTimer t;
+    t.start();
+    while (stats.draws == before && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GT(stats.draws, before);
     graph.graph.SetDrawSlack(nullptr);
     graph.Show(false);
     platform::SetRegistryFolder("");
