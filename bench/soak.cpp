@@ -783,6 +783,14 @@ int main(int argc, char** argv)
         });
         graphTicker.start(53);
     }
+    if (graph3D) {
+        // Its first draws build the renderer's shaders, half a second or more
+        // once when the window opens: that is not the play being measured.
+        platform::PumpUntil([&] { return graph3DStats().draws >= 3; }, 5000ms);
+        const platform::Graph3DView::DrawStats first = graph3DStats();
+        std::printf("soak: the 3D graph's first %ld draws before the phases, the longest %.0f ms\n", first.draws,
+                    first.longestMs);
+    }
     for (int p = 0; p < 3; ++p) {
         if (onlyPhase >= 0 && p != onlyPhase)
             continue;
