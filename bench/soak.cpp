@@ -52,6 +52,7 @@
 #include "platform/thread/thread.h"
 #include "platform/window/dispatch_trace.h"
 #include "platform/window/window.h"
+#include "tests/support/program_exit.h"
 #include "tests/support/sound_capture.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@
 #include <typeinfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -116,13 +118,21 @@ double Ms(TraceClock::duration d) { return std::chrono::duration<double, std::mi
 
 // The user-interface thread's run delay (nanoseconds it was runnable and not
 // running), the second field of its schedstat. Read on that thread, every
-// wait it had has ended and is counted.
+// wait it had has ended and is counted. Also read for the X server (its main
+// thread), whose replies the interface thread waits for: there a wait still
+// going on is not counted yet.
 class RunDelay {
 public:
     void Open()
     {
         const std::string path = "/proc/self/task/" + std::to_string(gettid()) + "/schedstat";
         m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    bool OpenProcess(pid_t pid)
+    {
+        const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return m_fd >= 0;
     }
     double Ms() const
     {
@@ -143,6 +153,7 @@ private:
     int m_fd = -1;
 };
 RunDelay g_runDelay;
+RunDelay g_xServerRunDelay;  // reads 0 without an X display
 
 // One stretch the soak kept the interface thread busy, and its run delay then.
 struct BusyStretch {
@@ -162,6 +173,7 @@ struct Stall {
     int deck = 0;
     double atSeconds = 0;  // from the phase's start
     double intervalMs = 0, runDelayMs = 0, busyMs = 0, ownMs = 0;
+    double xServerRunDelayMs = 0;  // the X server's, in the same interval
     double arrivalGapMs = -1;  // between the two notifications' sends
     double waitMs = -1;        // the later one's wait to be served
     double untracedMs = 0;     // outside every outermost dispatch
@@ -285,6 +297,7 @@ public:
         }
         const TraceClock::time_point now = TraceClock::now();
         const double runDelayMs = g_runDelay.Ms();
+        const double xRunDelayMs = g_xServerRunDelay.Ms();
         constexpr double kLateMs = 2000.0 * kBlockFrames / kRate;
         if (counting && have) {
             const double intervalMs = Ms(now - last);
@@ -304,8 +317,11 @@ public:
             const double ownMs = intervalMs - busyMs - delayMs;
             if (intervalMs > kLateMs)
                 ++lateRefills;
+            const double xDelayMs = std::max(0.0, xRunDelayMs - lastXRunDelayMs);
             if (ownMs > kLateMs) {
                 ++ownLateRefills;
+                if (ownMs - xDelayMs > kLateMs)
+                    ++ownLateLessX;
                 // The notification itself came late: the interface thread had
                 // nothing of this deck's to do for that long.
                 if (platform::DispatchTraceOn() && lastQueued != TraceClock::time_point{})
@@ -326,6 +342,7 @@ public:
                 st.runDelayMs = delayMs;
                 st.busyMs = busyMs;
                 st.ownMs = ownMs;
+                st.xServerRunDelayMs = xDelayMs;
                 Attribute(st, last, now);
                 if (st.waitMs >= 0 && lastQueued != TraceClock::time_point{})
                     st.arrivalGapMs = Ms(st.queued - lastQueued);
@@ -346,10 +363,11 @@ public:
         have = true;
         last = now;
         lastRunDelayMs = runDelayMs;
+        lastXRunDelayMs = xRunDelayMs;
     }
     void Reset()
     {
-        underruns = lateRefills = ownLateRefills = ownLateSentLate = 0;
+        underruns = lateRefills = ownLateRefills = ownLateSentLate = ownLateLessX = 0;
         have = false;  // the first interval starts at the phase's first refill
         fewestAhead = 1 << 30;
         longestGapMs = longestOwnGapMs = 0;
@@ -357,11 +375,11 @@ public:
     int deck = 0;
     double longestGapMs = 0, longestOwnGapMs = 0;
     bool counting = false;
-    long underruns = 0, lateRefills = 0, ownLateRefills = 0, ownLateSentLate = 0;
+    long underruns = 0, lateRefills = 0, ownLateRefills = 0, ownLateSentLate = 0, ownLateLessX = 0;
     int fewestAhead = 1 << 30;
     bool have = false;
     TraceClock::time_point last{}, lastQueued{};
-    double lastRunDelayMs = 0;
+    double lastRunDelayMs = 0, lastXRunDelayMs = 0;
 };
 
 struct SinkFigures {
@@ -453,7 +471,8 @@ bool AnalysisSeesFaults()
 struct Phase {
     std::string name;
     long underruns[2] = {};
-    long lateRefills[2] = {}, ownLateRefills[2] = {}, ownLateSentLate[2] = {};
+    long lateRefills[2] = {}, ownLateRefills[2] = {}, ownLateSentLate[2] = {}, ownLateLessX[2] = {};
+    double xServerRunDelayMs = -1;  // in the whole phase; -1 without an X server
     double longestGapMs[2] = {}, longestOwnGapMs[2] = {};
     std::vector<Stall> stalls;
     int fewestAhead[2] = {};
@@ -469,6 +488,28 @@ struct Phase {
     double cpuShare = 0;
     long frames[3][2] = {};
 };
+
+// The software renderer's threads by nice value ("nice -5 x8"), "none" when
+// there are none (no OpenGL, or another driver).
+std::string RendererThreadLevels()
+{
+    std::map<int, int> levels;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream comm(it->path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name.rfind("llvmpipe", 0) != 0)
+            continue;
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(std::atol(it->path().filename().c_str())));
+        if (errno == 0)
+            ++levels[nice];
+    }
+    std::string out;
+    for (const auto& [nice, count] : levels)
+        out += (out.empty() ? "nice " : ", nice ") + std::to_string(nice) + " x" + std::to_string(count);
+    return out.empty() ? "none" : out;
+}
 
 fs::path MakeTone(const fs::path& dir, const char* name, double hz, int seconds, const char* codec)
 {
@@ -519,6 +560,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TracingApplication app(argc, argv);
     g_runDelay.Open();
+    const char* display = std::getenv("DISPLAY");
+    const pid_t xServer = display && *display ? program_exit::XServerPid(display) : -1;
+    const bool haveXServer = xServer > 0 && g_xServerRunDelay.OpenProcess(xServer);
     if (const char* why = sound_capture::WhyNoTestSinks()) {
         std::fprintf(stderr, "soak: %s\n", why);
         return 2;
@@ -720,6 +764,9 @@ int main(int argc, char** argv)
         StartGraphsAndMetersThread(graphsThread);
         StartOverloadMonitorThread(overloadThread);
     } else if (graph3D) {
+        // As in the program, the draws wait for the refills' slack; the
+        // mixer itself does not feed the graph here (it is not shown there).
+        mixer->Set3DGraph(graph3D.get());
         QObject::connect(&graphTicker, &QTimer::timeout, [&] {
             const double t0 = Seconds();
             static int tick = 0;
@@ -735,6 +782,14 @@ int main(int argc, char** argv)
             ++graphUpdates;
         });
         graphTicker.start(53);
+    }
+    if (graph3D) {
+        // Its first draws build the renderer's shaders, half a second or more
+        // once when the window opens: that is not the play being measured.
+        platform::PumpUntil([&] { return graph3DStats().draws >= 3; }, 5000ms);
+        const platform::Graph3DView::DrawStats first = graph3DStats();
+        std::printf("soak: the 3D graph's first %ld draws before the phases, the longest %.0f ms\n", first.draws,
+                    first.longestMs);
     }
     for (int p = 0; p < 3; ++p) {
         if (onlyPhase >= 0 && p != onlyPhase)
@@ -760,6 +815,7 @@ int main(int argc, char** argv)
         const long draws0[2] = {deck[0]->Graphs().DrawCount(), deck[1]->Graphs().DrawCount()};
         const long threeD0 = mixer->Graph3DRedraws();
         const platform::Graph3DView::DrawStats view0 = graph3DStats();
+        const double xRunDelay0 = g_xServerRunDelay.Ms();
         pid_t stress = -1;
         if (p == 1) {
             stress = fork();
@@ -787,6 +843,7 @@ int main(int argc, char** argv)
             ph.lateRefills[d] = links[d].lateRefills;
             ph.ownLateRefills[d] = links[d].ownLateRefills;
             ph.ownLateSentLate[d] = links[d].ownLateSentLate;
+            ph.ownLateLessX[d] = links[d].ownLateLessX;
             ph.longestGapMs[d] = links[d].longestGapMs;
             ph.longestOwnGapMs[d] = links[d].longestOwnGapMs;
             ph.deckDraws[d] = deck[d]->Graphs().DrawCount() - draws0[d];
@@ -804,6 +861,8 @@ int main(int argc, char** argv)
         ph.held3D = view1.heldBack - view0.heldBack;
         ph.ms3D = view1.totalMs - view0.totalMs;
         ph.frameRate = mixer->FrameRate();
+        if (haveXServer)
+            ph.xServerRunDelayMs = g_xServerRunDelay.Ms() - xRunDelay0;
         ph.stalls = g_stalls;
         platform::EnableDispatchTrace(0);
         ph.pitchShareOff = pitchSamples ? static_cast<double>(pitchOff) / static_cast<double>(pitchSamples) : 0;
@@ -820,8 +879,9 @@ int main(int argc, char** argv)
     }
     if (graph3D)
         std::printf("soak: 3D graph shown, %ld updates, %.3f ms each (history and redraw; the surface is drawn "
-                    "later in the loop)\n",
-                    graphUpdates, graphUpdates ? 1000.0 * graphSeconds / static_cast<double>(graphUpdates) : 0.0);
+                    "later in the loop); the software renderer's threads: %s\n",
+                    graphUpdates, graphUpdates ? 1000.0 * graphSeconds / static_cast<double>(graphUpdates) : 0.0,
+                    RendererThreadLevels().c_str());
     const platform::OutputStats finalStats[2] = {stats(0), stats(1)};
     for (int d = 0; d < 2; ++d)
         deck[d]->PressNeedleButton();
@@ -871,6 +931,13 @@ int main(int argc, char** argv)
     if (g_stallCount > 0)
         row("of them, the notification itself sent > 2 blocks after the one before, deck A / B",
             [&](const Phase& ph) { return pair(ph.ownLateSentLate[0], ph.ownLateSentLate[1]); });
+    if (haveXServer) {
+        row("of them, still late less the X server's run delay in the interval, deck A / B",
+            [&](const Phase& ph) { return pair(ph.ownLateLessX[0], ph.ownLateLessX[1]); });
+        row("X server's run delay (ms a second)", [&](const Phase& ph) {
+            return fmt("%.1f", ph.xServerRunDelayMs / static_cast<double>(phaseSeconds));
+        });
+    }
     row("longest gap between refills (ms), deck A / B", [&](const Phase& ph) {
         return fmt("%.0f", ph.longestGapMs[0]) + " / " + fmt("%.0f", ph.longestGapMs[1]);
     });
@@ -881,14 +948,15 @@ int main(int argc, char** argv)
         row("graph updates drawn / dropped", [&](const Phase& ph) { return pair(ph.graphRedraws, ph.graphDropped); });
         row("deck graph draws, deck A / B", [&](const Phase& ph) { return pair(ph.deckDraws[0], ph.deckDraws[1]); });
         row("3D graph surface redraws (one per deck)", [&](const Phase& ph) { return std::to_string(ph.graph3DRedraws); });
+        row("frame-rate meter at the end", [&](const Phase& ph) { return std::to_string(ph.frameRate); });
+    }
+    if (graph3D)
         row("3D graph draws on screen (mean ms, held back for a refill)", [&](const Phase& ph) {
             char b[96];
             std::snprintf(b, sizeof b, "%ld (%.1f ms, %ld)", ph.draws3D,
                           ph.draws3D ? ph.ms3D / static_cast<double>(ph.draws3D) : 0.0, ph.held3D);
             return std::string(b);
         });
-        row("frame-rate meter at the end", [&](const Phase& ph) { return std::to_string(ph.frameRate); });
-    }
     row("fewest blocks queued ahead, deck A / B", [&](const Phase& ph) { return pair(ph.fewestAhead[0], ph.fewestAhead[1]); });
     row("late callbacks, Main / Headphones", [&](const Phase& ph) {
         return pair(static_cast<long>(ph.lateCallbacks[0]), static_cast<long>(ph.lateCallbacks[1]));
@@ -917,6 +985,8 @@ int main(int argc, char** argv)
         for (const Stall& st : ph.stalls) {
             std::printf("%d. deck %c at %.1f s: %.1f ms between refills = run delay %.1f + soak busy %.1f + own %.1f ms",
                         ++n, 'A' + st.deck, st.atSeconds, st.intervalMs, st.runDelayMs, st.busyMs, st.ownMs);
+            if (haveXServer)
+                std::printf(" (the X server's run delay meanwhile %.1f ms)", st.xServerRunDelayMs);
             if (st.waitMs >= 0)
                 std::printf("; the notification waited %.1f ms to be served", st.waitMs);
             if (st.arrivalGapMs >= 0)

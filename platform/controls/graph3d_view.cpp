@@ -1,5 +1,7 @@
 #include "platform/controls/graph3d_view.h"
 
+#include "platform/thread/thread.h"
+
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DSurface>
@@ -11,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -60,9 +63,30 @@ protected:
             return Q3DSurface::event(event);
         if (m_view.m_options.holdBack && HoldBack())
             return true;
+        bool handled = false;
+        Timed([&] { handled = Q3DSurface::event(event); });
+        return handled;
+    }
+
+    // The library draws at once when the window is exposed (shown, uncovered,
+    // its size changed): that draw waits for the slack like any other, and a
+    // held one is drawn by the retry.
+    void exposeEvent(QExposeEvent* event) override
+    {
+        if (!isExposed())
+            return Q3DSurface::exposeEvent(event);
+        if (m_view.m_options.holdBack && HoldBack())
+            return;
+        Timed([&] { Q3DSurface::exposeEvent(event); });
+    }
+
+private:
+    template <typename Draw>
+    void Timed(Draw draw)
+    {
         QElapsedTimer timer;
         timer.start();
-        const bool handled = Q3DSurface::event(event);
+        draw();
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         ++stats.draws;
         stats.totalMs += ms;
@@ -71,10 +95,8 @@ protected:
         // The first draw builds the shaders; the estimate forgets it soon.
         m_estimateMs = stats.draws == 1 ? ms : 0.7 * m_estimateMs + 0.3 * ms;
         m_lastDraw.start();
-        return handled;
     }
 
-private:
     bool HoldBack()
     {
         bool wait = false;
@@ -159,6 +181,10 @@ Graph3DView::Graph3DView(Graph3DControl& model, QWidget* parent)
     QSurfaceFormat format = qDefaultSurfaceFormat(m_options.samples > 0);
     format.setSamples(m_options.samples);
     m_surface = new Surface(format, *this);
+    // The software renderer's threads, made with the context, would run at
+    // normal while the interface thread, a step above, waits for them in
+    // every draw.
+    RaiseThreadsNamed("llvmpipe");
     // The window has no use for picking points: no selection pass, pointer or label.
     if (!m_options.selection)
         m_surface->setSelectionMode(QAbstract3DGraph::SelectionNone);

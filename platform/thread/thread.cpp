@@ -5,12 +5,16 @@
 #include <SDL2/SDL_system.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <limits>
+#include <string>
 
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -291,6 +295,59 @@ int RaiseInterfaceThread()
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
     return errno == 0 ? nice : 0;
+}
+
+namespace {
+
+// A thread's name (its comm), "" when it has ended.
+std::string ThreadName(const std::filesystem::path& task)
+{
+    const int fd = open((task / "comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char name[64];
+    const ssize_t n = read(fd, name, sizeof name - 1);
+    close(fd);
+    if (n <= 0)
+        return {};
+    std::string s(name, static_cast<std::size_t>(n));
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+int RaiseThreadsNamed(std::string_view prefix)
+{
+    errno = 0;
+    const int target = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno != 0)
+        return 0;
+    int atLevel = 0;
+    // Threads come and go while the folder is read: every step may fail.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = ThreadName(it->path());
+        if (name.empty() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string entry = it->path().filename().string();
+        char* rest = nullptr;
+        const long tid = std::strtol(entry.c_str(), &rest, 10);
+        if (rest == entry.c_str() || *rest != 0 || tid <= 0)
+            continue;
+        errno = 0;
+        int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        if (errno != 0)
+            continue;
+        if (nice > target && setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target) != 0)
+            SDL_LinuxSetThreadPriority(tid, target);  // rtkit; a refusal is fine
+        errno = 0;
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        if (errno == 0 && nice <= target)
+            ++atLevel;
+    }
+    return atLevel;
 }
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -127,5 +128,12 @@ bool SleepFor(std::chrono::milliseconds duration, const std::stop_token& token);
 // value afterwards.
 constexpr int kInterfaceThreadNice = -5;
 int RaiseInterfaceThread();
+
+// Brings this process's threads whose name begins with `prefix` up to the
+// calling thread's level (never down). A library's helper threads that the
+// calling thread waits for (a software renderer's) would otherwise run at
+// normal and keep it waiting on a loaded machine. Returns how many of them
+// are at that level afterwards.
+int RaiseThreadsNamed(std::string_view prefix);
 
 } // namespace platform

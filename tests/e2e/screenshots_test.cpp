@@ -11,10 +11,13 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QExposeEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -138,50 +142,92 @@ TEST(Screenshots, HelpIndexInABrowser)
     EXPECT_TRUE(browser.grab().save(QString::fromStdString((OutputFolder() / "help_3d_graph.png").string())));
 }
 
+// The 3D graph shown on the X display with its surfaces joined, and its
+// view's own draw counts. Run there by the first test above.
+class Graph3DOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!platform::Graph3DView::OpenGLAvailable())
+            GTEST_SKIP() << "run on the X display, where the surface is drawn";
+        window = std::make_unique<Graph3DWindow>();
+        graph = &window->graph;
+        graph->SetSplitJoin("Join");
+        window->ShowPlot(420, 340);
+        const std::vector<platform::Graph3DView*> views = platform::Graph3DView::ViewsIn(graph->View());
+        ASSERT_EQ(views.size(), 1u);
+        stats = &views.front()->Stats();
+        Settle(300);
+    }
+    void TearDown() override
+    {
+        if (!graph)
+            return;
+        graph->graph.SetDrawSlack(nullptr);
+        graph->Show(false);
+        graph = nullptr;
+        window.reset();
+    }
+    // Whether a draw past `draws` came within the time.
+    bool DrawnAfter(long draws, int withinMs) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (stats->draws == draws && t.elapsed() < withinMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return stats->draws > draws;
+    }
+
+    std::unique_ptr<Graph3DWindow> window;
+    CDax3DGraph* graph = nullptr;
+    const platform::Graph3DView::DrawStats* stats = nullptr;
+};
+
 // The software renderer draws on the interface thread: a draw waits while
 // the slack the model gives (the time until a refill would come late) is
 // shorter than a draw, but no longer than half a second; with room it goes
-// ahead. Run on the X display by the first test above.
-TEST(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
+// ahead.
+TEST_F(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
 {
-    if (!platform::Graph3DView::OpenGLAvailable())
-        GTEST_SKIP() << "run on the X display, where the surface is drawn";
-    Graph3DWindow window;
-    CDax3DGraph& graph = window.graph;
-    graph.SetSplitJoin("Join");
-    window.ShowPlot(420, 340);
-    const std::vector<platform::Graph3DView*> views = platform::Graph3DView::ViewsIn(graph.View());
-    ASSERT_EQ(views.size(), 1u);
-    const platform::Graph3DView::DrawStats& stats = views.front()->Stats();
-    auto drawnAfter = [&](long draws, int withinMs) {
-        QElapsedTimer t;
-        t.start();
-        while (stats.draws == draws && t.elapsed() < withinMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return stats.draws > draws;
-    };
-    Settle(300);
     // Room enough: updates are drawn.
     for (int i = 0; i < 3; ++i) {
-        const long before = stats.draws;
-        Feed(graph, 1);
-        EXPECT_TRUE(drawnAfter(before, 5000)) << i;
+        const long before = stats->draws;
+        Feed(*graph, 1);
+        EXPECT_TRUE(DrawnAfter(before, 5000)) << i;
     }
     // No room: the draw waits half a second, then goes ahead.
     double slack = 0.0;
-    graph.graph.SetDrawSlack([&] { return slack; });
-    const long before = stats.draws, heldBefore = stats.heldBack;
+    graph->graph.SetDrawSlack([&] { return slack; });
+    const long before = stats->draws, heldBefore = stats->heldBack;
     QElapsedTimer sinceFed;
-    Feed(graph, 1);
+    Feed(*graph, 1);
     sinceFed.start();
-    EXPECT_TRUE(drawnAfter(before, 5000));
+    EXPECT_TRUE(DrawnAfter(before, 5000));
     EXPECT_GE(sinceFed.elapsed(), 490);
-    EXPECT_EQ(stats.heldBack, heldBefore + 1);
+    EXPECT_EQ(stats->heldBack, heldBefore + 1);
     // Room again.
     slack = std::numeric_limits<double>::infinity();
-    const long again = stats.draws;
-    Feed(graph, 1);
-    EXPECT_TRUE(drawnAfter(again, 5000));
-    graph.graph.SetDrawSlack(nullptr);
-    graph.Show(false);
+    const long again = stats->draws;
+    Feed(*graph, 1);
+    EXPECT_TRUE(DrawnAfter(again, 5000));
+}
+
+// The library draws at once when its window is exposed; with no slack that
+// draw waits too, and the retry draws it within the bound.
+TEST_F(Graph3DOnScreen, ExposeDrawWaitsForSlackToo)
+{
+    QWindow* surface = nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->inherits("QtDataVisualization::QAbstract3DGraph") && w->isExposed())
+            surface = w;
+    ASSERT_NE(surface, nullptr);
+    graph->graph.SetDrawSlack([] { return 0.0; });
+    // Drawn at once, the expose would count here; held, it is left to the
+    // retry (a hold already under way counts no second time).
+    const long before = stats->draws;
+    QExposeEvent expose(QRegion(QRect(QPoint(0, 0), surface->size())));
+    QCoreApplication::sendEvent(surface, &expose);
+    EXPECT_EQ(stats->draws, before);
+    EXPECT_GT(stats->heldBack, 0);
+    EXPECT_TRUE(DrawnAfter(before, 5000));
 }

@@ -9,7 +9,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <chrono>
+#include <iterator>
+#include <pthread.h>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using platform::Event;
@@ -230,4 +233,50 @@ TEST(Thread, RaisedInterfaceThreadStartsItsThreadsAtTheLevelItHadBefore)
         EXPECT_EQ(got, platform::kInterfaceThreadNice);
     }
     EXPECT_EQ(child, before);
+}
+
+TEST(Thread, ThreadsNamedOnPurposeAreBroughtUpToTheCallersLevelNeverDown)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "setting a thread above normal needs the privilege";
+    struct Case {
+        const char* name;
+        int nice;      // the thread's own level
+        int expected;  // after the caller at 0 raised "tenvo-probe"
+    } cases[] = {
+        {"tenvo-probe-1", 10, 0},   // below the caller: raised
+        {"tenvo-probe-2", -3, -3},  // above it already: left alone
+        {"tenvo-other", 10, 10},    // another name: left alone
+    };
+    constexpr int n = std::size(cases);
+    std::atomic<int> ready{0};
+    std::atomic<bool> done{false};
+    pid_t tids[n] = {};
+    int after[n] = {};
+    int raised = -1;
+    std::thread([&] {
+        // On a thread of its own at normal, so the test runner keeps its scheduling.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                pthread_setname_np(pthread_self(), cases[i].name);
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), cases[i].nice);
+                tids[i] = gettid();
+                ++ready;
+                while (!done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        while (ready < n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        raised = platform::RaiseThreadsNamed("tenvo-probe");
+        for (int i = 0; i < n; ++i)
+            after[i] = getpriority(PRIO_PROCESS, static_cast<id_t>(tids[i]));
+        done = true;
+        for (auto& t : threads)
+            t.join();
+    }).join();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(after[i], cases[i].expected) << cases[i].name;
+    EXPECT_EQ(raised, 2);  // both probes are at the caller's level or above
 }
