@@ -282,6 +282,36 @@ void Graph3DView::showEvent(QShowEvent* event)
         SyncData();
 }
 
+void Graph3DView::Prepare()
+{
+    if (!m_surface)
+        return;
+    SyncData();
+    // Without data the series draws nothing and its shaders stay unbuilt:
+    // a flat stand-in is drawn, then taken away again.
+    QSurfaceDataProxy* proxy = m_series->dataProxy();
+    const bool empty = proxy->rowCount() < 2 || proxy->columnCount() < 2;
+    if (empty) {
+        auto* array = new QSurfaceDataArray;
+        for (int j = 0; j < 2; ++j) {
+            auto* row = new QSurfaceDataRow(2);
+            for (int i = 0; i < 2; ++i)
+                (*row)[i].setPosition(QVector3D(float(i), 0.0f, float(j)));
+            array->append(row);
+        }
+        proxy->resetArray(array);
+    }
+    const bool visible = m_series->isVisible();
+    m_series->setVisible(true);
+    (void)m_surface->renderToImage(0, size().isEmpty() ? QSize(64, 64) : size());
+    m_series->setVisible(visible);
+    if (empty) {
+        proxy->resetArray(new QSurfaceDataArray);
+        m_array = nullptr;
+        m_dataPending = true;
+    }
+}
+
 QImage Graph3DView::Render() const
 {
     if (!m_surface || !m_surface->isVisible())

@@ -31,6 +31,12 @@ protected:
 private:
     GraphControl* Model() const { return static_cast<GraphControl*>(m_binding.Model()); }
     void Sync(bool data);
+    const platform::Axis* ModelAxis(int id) const;
+    // The most divisions, up to wanted, whose labels on the axis id do not
+    // overlap at its present length.
+    int MajorRoom(int id, int wanted) const;
+    void FitMajorDivisions(int id);
+    void CanvasResized();
 
     ViewBinding m_binding;
     std::vector<QwtPlotCurve*> m_curves;
