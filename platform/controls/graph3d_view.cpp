@@ -54,6 +54,17 @@ public:
     DrawStats stats;
 
 protected:
+    void exposeEvent(QExposeEvent* event) override
+    {
+        Q3DSurface::exposeEvent(event);
+        // A draw the library asked for while the window was hidden (the
+        // offscreen one, or new data) is dropped, and it asks for none again
+        // until that one is done: the window would stay blank. Shown, it asks
+        // for a draw of its own.
+        if (isExposed())
+            QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
+    }
+
     bool event(QEvent* event) override
     {
         if (event->type() != QEvent::UpdateRequest || !isExposed())

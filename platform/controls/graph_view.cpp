@@ -24,8 +24,9 @@ namespace {
 constexpr int kReach = 5;
 // Qwt's own choice of major divisions when the model leaves it open.
 constexpr int kDefaultMajor = 8;
-// Least room between two neighbouring labels, in pixels.
-constexpr int kLabelGap = 4;
+// Least room between two neighbouring labels: a digit's width across, a
+// few pixels up and down.
+constexpr int kLabelGapUpDown = 3;
 } // namespace
 
 GraphView::GraphView(GraphControl& model, QWidget* parent) : QwtPlot(parent), m_binding(this, &model)
@@ -144,6 +145,7 @@ int GraphView::MajorRoom(int id, int wanted) const
         !(lo < hi))
         return wanted;
     const QFontMetrics metrics(axisWidget(id)->font());
+    const int gap = horizontal ? metrics.horizontalAdvance(QLatin1Char('0')) : kLabelGapUpDown;
     QwtScaleMap map;
     map.setTransformation(axisScaleEngine(id)->transformation());
     map.setScaleInterval(lo, hi);
@@ -159,7 +161,7 @@ int GraphView::MajorRoom(int id, int wanted) const
             const QString text = axisScaleDraw(id)->label(ticks[i]).text();
             const double half = 0.5 * (horizontal ? metrics.horizontalAdvance(text) : metrics.height());
             const double at = map.transform(ticks[i]);
-            if (i > 0 && std::abs(at - lastAt) < lastHalf + half + kLabelGap)
+            if (i > 0 && std::abs(at - lastAt) < lastHalf + half + gap)
                 fits = false;
             lastAt = at;
             lastHalf = half;
@@ -176,6 +178,15 @@ void GraphView::FitMajorDivisions(int id)
     const int n = MajorRoom(id, a && a->MajorDivisions() > 0 ? a->MajorDivisions() : kDefaultMajor);
     if (axisMaxMajor(id) != n)
         setAxisMaxMajor(id, n);
+}
+
+void GraphView::showEvent(QShowEvent* event)
+{
+    QwtPlot::showEvent(event);
+    // Scales changed while hidden ask for no new layout, which would leave
+    // the axes the width of their old labels, cutting the new ones off.
+    updateAxes();
+    updateLayout();
 }
 
 void GraphView::CanvasResized()

@@ -27,6 +27,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     GraphControl* Model() const { return static_cast<GraphControl*>(m_binding.Model()); }

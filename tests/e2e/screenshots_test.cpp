@@ -10,6 +10,7 @@
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
@@ -137,6 +138,11 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
     graph.SetControllerForTest(nullptr);
     graph.OnTimer(CDax3DGraph::kPadTimer);
     ASSERT_TRUE(screenshot::WaitUntilPainted(graph.View()));
+    // The pad's scale was set while it was hidden: its axis is as wide as
+    // the labels it has now, not as the ones before.
+    const auto* padScale = graph.View()->findChild<QWidget*>(QStringLiteral("QwtPlotAxisYLeft"));
+    ASSERT_NE(padScale, nullptr);
+    EXPECT_GE(padScale->width(), QFontMetrics(padScale->font()).horizontalAdvance(QStringLiteral("-1000")));
     if (graph.PadStatus() == "No game controller") {
         const QImage picture = platform::Graph3DView::Grab(graph.View());
         EXPECT_TRUE(picture.save(QString::fromStdString((OutputFolder() / "3d_graph_sound_pad_no_controller.png").string())));
