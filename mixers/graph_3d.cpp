@@ -377,10 +377,12 @@ void CDax3DGraph::ShowPadStatus()
     auto* view = static_cast<Graph3DWindowView*>(m_view.get());
     if (!view || !view->status)
         return;
-    // Across the top of the pad's black plot area, clear of the stick's cross
-    // at the middle.
+    // In the upper left quarter of the pad's black plot area, clear of the
+    // stick's cross, which rests at the middle without a controller.
     const platform::Rect r = pad.Geometry();
-    view->status->setGeometry(r.x + r.width / 8, r.y + r.height / 8, r.width * 3 / 4, r.height / 4);
+    // (The scale on the left puts the cross right of the pad's middle.)
+    const int left = r.width * 3 / 16;
+    view->status->setGeometry(r.x + left, r.y + r.height / 8, std::max(0, r.width / 2 - 4 - left), r.height / 4);
     view->status->setText(QString::fromStdString(m_padStatus));
     view->status->setVisible(m_padShown && !m_padStatus.empty());
     view->status->raise();

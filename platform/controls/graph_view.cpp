@@ -189,7 +189,15 @@ void GraphView::showEvent(QShowEvent* event)
     updateLayout();
 }
 
-void GraphView::CanvasResized()
+void GraphView::changeEvent(QEvent* event)
+{
+    QwtPlot::changeEvent(event);
+    // The layout scales the font with the window: the labels change size.
+    if (event->type() == QEvent::FontChange)
+        FitAxes();
+}
+
+void GraphView::FitAxes()
 {
     // The room for labels is known once the layout has sized the canvas.
     const int x = axisMaxMajor(QwtPlot::xBottom), y = axisMaxMajor(QwtPlot::yLeft);
@@ -236,7 +244,7 @@ bool GraphView::eventFilter(QObject* watched, QEvent* event)
 {
     GraphControl* m = Model();
     if (watched == canvas() && event->type() == QEvent::Resize)
-        CanvasResized();
+        FitAxes();
     auto* e = dynamic_cast<QMouseEvent*>(event);
     if (watched != canvas() || !m || !e)
         return QwtPlot::eventFilter(watched, event);

@@ -28,6 +28,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     GraphControl* Model() const { return static_cast<GraphControl*>(m_binding.Model()); }
@@ -37,7 +38,7 @@ private:
     // overlap at its present length.
     int MajorRoom(int id, int wanted) const;
     void FitMajorDivisions(int id);
-    void CanvasResized();
+    void FitAxes();
 
     ViewBinding m_binding;
     std::vector<QwtPlotCurve*> m_curves;

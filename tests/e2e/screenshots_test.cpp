@@ -64,6 +64,21 @@ QRect GraphArea(const CDax3DGraph& graph)
     return QRect();
 }
 
+// The window set up in plot mode with the live plot on, made at that size
+// and shown; splitJoin null leaves the button as set up.
+void ShowPlot(CDax3DGraph& graph, const char* splitJoin, int width, int height)
+{
+    graph.SetUpWindow(nullptr);
+    graph.SetPlotMode(true);
+    graph.ShowImage(true, false);
+    if (splitJoin)
+        graph.SetSplitJoin(splitJoin);
+    graph.SetMode("3D Plot");
+    graph.Create();
+    graph.View()->resize(width, height);
+    graph.Show(true);
+}
+
 void Feed(CDax3DGraph& graph, int updates)
 {
     std::vector<double> levels(24);
@@ -100,13 +115,7 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
     QTemporaryDir settings;
     platform::SetRegistryFolder(settings.path().toStdString());
     CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
-    graph.SetMode("3D Plot");
-    graph.Create();
-    graph.View()->resize(520, 420);
-    graph.Show(true);
+    ShowPlot(graph, nullptr, 520, 420);
     // What the user sees when the window first shows: the surface drawn on
     // screen, not a blank rectangle.
     ASSERT_TRUE(screenshot::WaitUntilPainted(graph.View()));
@@ -180,13 +189,7 @@ TEST(Screenshots, HelpIndexInABrowser)
     QTemporaryDir settings;
     platform::SetRegistryFolder(settings.path().toStdString());
     CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
-    graph.SetSplitJoin("Split");
-    graph.SetMode("3D Plot");
-    graph.Show(true);
-    graph.View()->resize(400, 320);
+    ShowPlot(graph, "Split", 400, 320);
     Feed(graph, 80);
     Settle(200);
     std::vector<HelpWindowSource> windows(7);
@@ -222,13 +225,7 @@ TEST(Graph3DOnScreen, DrawWaitsForSlackButNotForEver)
     QTemporaryDir settings;
     platform::SetRegistryFolder(settings.path().toStdString());
     CDax3DGraph graph;
-    graph.SetUpWindow(nullptr);
-    graph.SetPlotMode(true);
-    graph.ShowImage(true, false);
-    graph.SetSplitJoin("Join");
-    graph.SetMode("3D Plot");
-    graph.Show(true);
-    graph.View()->resize(420, 340);
+    ShowPlot(graph, "Join", 420, 340);
     const std::vector<platform::Graph3DView*> views = platform::Graph3DView::ViewsIn(graph.View());
     ASSERT_EQ(views.size(), 1u);
     const platform::Graph3DView::DrawStats& stats = views.front()->Stats();

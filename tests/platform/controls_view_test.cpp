@@ -284,24 +284,35 @@ TEST_F(ViewTest, GraphAxisLabelsKeepClearOfEachOther)
         frame.show();
         Settle();
         const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
-        for (const int id : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
-            const bool horizontal = id == QwtPlot::xBottom;
-            const QwtScaleDiv& div = view->axisScaleDiv(id);
-            EXPECT_DOUBLE_EQ(div.lowerBound(), horizontal ? c.xLo : c.yLo) << where;
-            EXPECT_DOUBLE_EQ(div.upperBound(), horizontal ? c.xHi : c.yHi) << where;
-            const QList<double> ticks = div.ticks(QwtScaleDiv::MajorTick);
-            const QFontMetrics metrics(view->axisWidget(id)->font());
-            const QwtScaleMap map = view->canvasMap(id);
-            for (int i = 1; i < ticks.size(); ++i) {
-                auto extent = [&](double v) {
-                    const QString text = view->axisScaleDraw(id)->label(v).text();
-                    return horizontal ? metrics.horizontalAdvance(text) : metrics.height();
-                };
-                const double apart = std::abs(map.transform(ticks[i]) - map.transform(ticks[i - 1]));
-                EXPECT_GE(apart, 0.5 * (extent(ticks[i]) + extent(ticks[i - 1])))
-                    << where << (horizontal ? " x " : " y ") << ticks[i - 1] << " and " << ticks[i];
+        auto labelsClear = [&](const std::string& when) {
+            for (const int id : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+                const bool horizontal = id == QwtPlot::xBottom;
+                const QwtScaleDiv& div = view->axisScaleDiv(id);
+                EXPECT_DOUBLE_EQ(div.lowerBound(), horizontal ? c.xLo : c.yLo) << when;
+                EXPECT_DOUBLE_EQ(div.upperBound(), horizontal ? c.xHi : c.yHi) << when;
+                const QList<double> ticks = div.ticks(QwtScaleDiv::MajorTick);
+                const QFontMetrics metrics(view->axisWidget(id)->font());
+                const QwtScaleMap map = view->canvasMap(id);
+                for (int i = 1; i < ticks.size(); ++i) {
+                    auto extent = [&](double v) {
+                        const QString text = view->axisScaleDraw(id)->label(v).text();
+                        return horizontal ? metrics.horizontalAdvance(text) : metrics.height();
+                    };
+                    const double apart = std::abs(map.transform(ticks[i]) - map.transform(ticks[i - 1]));
+                    EXPECT_GE(apart, 0.5 * (extent(ticks[i]) + extent(ticks[i - 1])))
+                        << when << (horizontal ? " x " : " y ") << ticks[i - 1] << " and " << ticks[i];
+                }
             }
-        }
+        };
+        labelsClear(where);
+        // The window's layout scales the fonts with the window.
+        QFont bigger = view->font();
+        bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
+        view->setFont(bigger);
+        Settle();
+        labelsClear(where + " larger font");
+        view->setFont(QFont());
+        Settle();
         if (c.width >= 300) {
             // With room the view keeps what it would choose anyway.
             EXPECT_GE(view->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick).size(),
