@@ -367,6 +367,8 @@ void CTenvoDlg::CreateGraph3D()
     m_graph3D = std::make_unique<CDax3DGraph>();
     m_graph3D->SetUpWindow(m_mainMixer->Handle());
     m_mainMixer->Set3DGraph(m_graph3D.get());
+    // Made hidden and drawn once now, so that it shows drawn when first shown.
+    m_graph3D->Create();
     // Its stored state comes with the other stored settings.
     LogStartupStep("window: 3D graph");
 }

@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/controls/control_view.h"
+#include "platform/controls/graph3d_view.h"
 #include "platform/input/game_controller.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,7 @@ constexpr const char* kNoController = "No game controller";
 class Graph3DWindowView : public QWidget {
 public:
     explicit Graph3DWindowView(CDax3DGraph& owner) : m_owner(owner) {}
+    // Says on the pad's own plot area why the pad stands still.
     QLabel* status = nullptr;
 
 protected:
@@ -288,10 +290,7 @@ void CDax3DGraph::PollPad()
         m_padStatus = kNoController;
     }
     pad.Cursor(1).SetPosition(x, y);
-    if (auto* view = static_cast<Graph3DWindowView*>(m_view.get()); view && view->status) {
-        view->status->setText(QString::fromStdString(m_padStatus));
-        view->status->setVisible(m_padShown && !m_padStatus.empty());
-    }
+    ShowPadStatus();
     platform::PostMessage(m_owner, WM_APP_3D_SOUND_POSITION, FloatToParam(static_cast<float>(x)),
                           FloatToLParam(static_cast<float>(y)));
 }
@@ -370,31 +369,36 @@ void CDax3DGraph::RepositionAll(int width, int height)
                       static_cast<int>(width * cell.w), static_cast<int>(height * cell.h));
         c->SetVisible(cell.shown);
     }
-    if (m_view) {
-        auto* view = static_cast<Graph3DWindowView*>(m_view.get());
-        if (view->status) {
-            view->status->setGeometry(4, static_cast<int>(height * 0.08) + 4, width - 8, 20);
-            view->status->setText(QString::fromStdString(m_padStatus));
-            view->status->setVisible(m_padShown && !m_padStatus.empty());
-            view->status->raise();
-        }
-    }
+    ShowPadStatus();
+}
+
+void CDax3DGraph::ShowPadStatus()
+{
+    auto* view = static_cast<Graph3DWindowView*>(m_view.get());
+    if (!view || !view->status)
+        return;
+    // In the upper left quarter of the pad's black plot area, clear of the
+    // stick's cross, which rests at the middle without a controller.
+    const platform::Rect r = pad.Geometry();
+    // (The scale on the left puts the cross right of the pad's middle.)
+    const int left = r.width * 3 / 16;
+    view->status->setGeometry(r.x + left, r.y + r.height / 8, std::max(0, r.width / 2 - 4 - left), r.height / 4);
+    view->status->setText(QString::fromStdString(m_padStatus));
+    view->status->setVisible(m_padShown && !m_padStatus.empty());
+    view->status->raise();
 }
 
 void CDax3DGraph::Place(int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    if (!m_view) {
-        Show(true);
-        Show(false);
-    }
+    Create();
     m_view->setGeometry(x, y, width, height);
 }
 
-void CDax3DGraph::Show(bool on)
+void CDax3DGraph::Create()
 {
-    if (!m_view && on) {
+    if (!m_view) {
         auto view = std::make_unique<Graph3DWindowView>(*this);
         view->setWindowTitle(QString::fromLatin1(kCaption));
         view->setObjectName(QStringLiteral("graph3D"));
@@ -403,11 +407,29 @@ void CDax3DGraph::Show(bool on)
             platform::CreateControlView(*c, view.get());
         view->status = new QLabel(view.get());
         view->status->setObjectName(QStringLiteral("padStatus"));
-        view->status->setStyleSheet(QStringLiteral("color: white"));
+        view->status->setAlignment(Qt::AlignCenter);
+        view->status->setWordWrap(true);
+        view->status->setAttribute(Qt::WA_TransparentForMouseEvents);
+        view->status->setAutoFillBackground(true);
+        QPalette colours = view->status->palette();
+        colours.setColor(QPalette::Window, Qt::black);
+        colours.setColor(QPalette::WindowText, Qt::white);
+        view->status->setPalette(colours);
+        QFont font = view->status->font();
+        font.setBold(true);
+        view->status->setFont(font);
         view->resize(400, 320);
         m_view = std::move(view);
         RepositionAll(m_view->width(), m_view->height());
+        for (platform::Graph3DView* v : platform::Graph3DView::ViewsIn(m_view.get()))
+            v->Prepare();
     }
+}
+
+void CDax3DGraph::Show(bool on)
+{
+    if (on)
+        Create();
     if (m_view)
         m_view->setVisible(on);
 }

@@ -62,7 +62,9 @@ public:
     void OnCancel();
     void OnTimer(platform::UINT id) override;
 
-    // The window itself: created on the first show, placed by the caller.
+    // The window itself, made hidden with its surface drawn once offscreen
+    // (a no-op once made); placed by the caller.
+    void Create();
     void Show(bool on);
     // Moves the window (made hidden if need be) to that place and size.
     void Place(int x, int y, int width, int height);
@@ -108,6 +110,7 @@ private:
     void ResetView();
     void FlattenView();
     void PollPad();
+    void ShowPadStatus();
 
     platform::HWND m_owner = nullptr;
     std::array<std::array<double, kHistorySize>, 2> m_history{};

@@ -78,6 +78,12 @@ protected:
         if (m_view.m_options.holdBack && HoldBack())
             return;
         Timed([&] { Q3DSurface::exposeEvent(event); });
+        // That first draw after a show only takes the window's size, and a
+        // draw the library asked for while the window was hidden (the
+        // offscreen one, or new data) was dropped: it asks for none again
+        // until that one is done, so the window would stay blank. The
+        // picture comes with an update of our own.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
     }
 
 private:
@@ -306,6 +312,36 @@ void Graph3DView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_dataPending)
         SyncData();
+}
+
+void Graph3DView::Prepare()
+{
+    if (!m_surface)
+        return;
+    SyncData();
+    // Without data the series draws nothing and its shaders stay unbuilt:
+    // a flat stand-in is drawn, then taken away again.
+    QSurfaceDataProxy* proxy = m_series->dataProxy();
+    const bool empty = proxy->rowCount() < 2 || proxy->columnCount() < 2;
+    if (empty) {
+        auto* array = new QSurfaceDataArray;
+        for (int j = 0; j < 2; ++j) {
+            auto* row = new QSurfaceDataRow(2);
+            for (int i = 0; i < 2; ++i)
+                (*row)[i].setPosition(QVector3D(float(i), 0.0f, float(j)));
+            array->append(row);
+        }
+        proxy->resetArray(array);
+    }
+    const bool visible = m_series->isVisible();
+    m_series->setVisible(true);
+    (void)m_surface->renderToImage(0, size().isEmpty() ? QSize(64, 64) : size());
+    m_series->setVisible(visible);
+    if (empty) {
+        proxy->resetArray(new QSurfaceDataArray);
+        m_array = nullptr;
+        m_dataPending = true;
+    }
 }
 
 QImage Graph3DView::Render() const

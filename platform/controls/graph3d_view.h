@@ -27,6 +27,10 @@ public:
     // Whether surfaces can be drawn here (OpenGL 2.1); without it the view
     // shows a note instead.
     static bool OpenGLAvailable();
+    // Draws the surface once offscreen, so that the first draw on screen is
+    // quick: the software renderer builds its shaders on the first draw,
+    // which otherwise leaves the window blank when it is first shown.
+    void Prepare();
     // A picture of a window with its surfaces drawn in.
     static QImage Grab(QWidget* window);
     QImage Render() const;

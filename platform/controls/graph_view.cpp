@@ -6,18 +6,28 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
+
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
 
 namespace {
 constexpr int kReach = 5;
-}
+// Qwt's own choice of major divisions when the model leaves it open.
+constexpr int kDefaultMajor = 8;
+// Least room between two neighbouring labels: a digit's width across, a
+// few pixels up and down.
+constexpr int kLabelGapUpDown = 3;
+} // namespace
 
 GraphView::GraphView(GraphControl& model, QWidget* parent) : QwtPlot(parent), m_binding(this, &model)
 {
@@ -49,9 +59,8 @@ void GraphView::Sync(bool data)
                 setAxisScaleEngine(id, new QwtLinearScaleEngine);
         }
         setAxisScale(id, a.GetMinimum(), a.GetMaximum(), 0.0);
-        if (a.MajorDivisions() > 0)
-            setAxisMaxMajor(id, a.MajorDivisions());
         enableAxis(id, a.TicksVisible() || a.LabelsVisible());
+        FitMajorDivisions(id);
     };
     applyAxis(QwtPlot::xBottom, m->XAxis());
     applyAxis(QwtPlot::yLeft, m->YAxis());
@@ -119,6 +128,85 @@ void GraphView::Sync(bool data)
     replot();
 }
 
+const platform::Axis* GraphView::ModelAxis(int id) const
+{
+    GraphControl* m = Model();
+    return !m ? nullptr : id == QwtPlot::xBottom ? &m->XAxis() : &m->YAxis();
+}
+
+int GraphView::MajorRoom(int id, int wanted) const
+{
+    const platform::Axis* a = ModelAxis(id);
+    const bool horizontal = id == QwtPlot::xBottom;
+    const int length = horizontal ? canvas()->width() : canvas()->height();
+    const double lo = a ? std::min(a->GetMinimum(), a->GetMaximum()) : 0.0;
+    const double hi = a ? std::max(a->GetMinimum(), a->GetMaximum()) : 0.0;
+    if (length <= 0 || !axisEnabled(id) || !axisScaleDraw(id)->hasComponent(QwtAbstractScaleDraw::Labels) ||
+        !(lo < hi))
+        return wanted;
+    const QFontMetrics metrics(axisWidget(id)->font());
+    const int gap = horizontal ? metrics.horizontalAdvance(QLatin1Char('0')) : kLabelGapUpDown;
+    QwtScaleMap map;
+    map.setTransformation(axisScaleEngine(id)->transformation());
+    map.setScaleInterval(lo, hi);
+    map.setPaintInterval(0.0, length);
+    // Fewer divisions until every label keeps clear of its neighbour; the
+    // range itself stays as the model set it.
+    for (int n = wanted; n > 1; --n) {
+        const QList<double> ticks =
+            axisScaleEngine(id)->divideScale(lo, hi, n, axisMaxMinor(id), 0.0).ticks(QwtScaleDiv::MajorTick);
+        bool fits = true;
+        double lastAt = 0.0, lastHalf = 0.0;
+        for (int i = 0; i < ticks.size() && fits; ++i) {
+            const QString text = axisScaleDraw(id)->label(ticks[i]).text();
+            const double half = 0.5 * (horizontal ? metrics.horizontalAdvance(text) : metrics.height());
+            const double at = map.transform(ticks[i]);
+            if (i > 0 && std::abs(at - lastAt) < lastHalf + half + gap)
+                fits = false;
+            lastAt = at;
+            lastHalf = half;
+        }
+        if (fits)
+            return n;
+    }
+    return 1;
+}
+
+void GraphView::FitMajorDivisions(int id)
+{
+    const platform::Axis* a = ModelAxis(id);
+    const int n = MajorRoom(id, a && a->MajorDivisions() > 0 ? a->MajorDivisions() : kDefaultMajor);
+    if (axisMaxMajor(id) != n)
+        setAxisMaxMajor(id, n);
+}
+
+void GraphView::showEvent(QShowEvent* event)
+{
+    QwtPlot::showEvent(event);
+    // Scales changed while hidden ask for no new layout, which would leave
+    // the axes the width of their old labels, cutting the new ones off.
+    updateAxes();
+    updateLayout();
+}
+
+void GraphView::changeEvent(QEvent* event)
+{
+    QwtPlot::changeEvent(event);
+    // The layout scales the font with the window: the labels change size.
+    if (event->type() == QEvent::FontChange)
+        FitAxes();
+}
+
+void GraphView::FitAxes()
+{
+    // The room for labels is known once the layout has sized the canvas.
+    const int x = axisMaxMajor(QwtPlot::xBottom), y = axisMaxMajor(QwtPlot::yLeft);
+    FitMajorDivisions(QwtPlot::xBottom);
+    FitMajorDivisions(QwtPlot::yLeft);
+    if (axisMaxMajor(QwtPlot::xBottom) != x || axisMaxMajor(QwtPlot::yLeft) != y)
+        replot();
+}
+
 QPointF GraphView::ToAxes(QPoint pos) const
 {
     return QPointF(canvasMap(QwtPlot::xBottom).invTransform(pos.x()), canvasMap(QwtPlot::yLeft).invTransform(pos.y()));
@@ -155,6 +243,8 @@ int GraphView::CursorAt(QPoint pos) const
 bool GraphView::eventFilter(QObject* watched, QEvent* event)
 {
     GraphControl* m = Model();
+    if (watched == canvas() && event->type() == QEvent::Resize)
+        FitAxes();
     auto* e = dynamic_cast<QMouseEvent*>(event);
     if (watched != canvas() || !m || !e)
         return QwtPlot::eventFilter(watched, event);

@@ -27,10 +27,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     GraphControl* Model() const { return static_cast<GraphControl*>(m_binding.Model()); }
     void Sync(bool data);
+    const platform::Axis* ModelAxis(int id) const;
+    // The most divisions, up to wanted, whose labels on the axis id do not
+    // overlap at its present length.
+    int MajorRoom(int id, int wanted) const;
+    void FitMajorDivisions(int id);
+    void FitAxes();
 
     ViewBinding m_binding;
     std::vector<QwtPlotCurve*> m_curves;

@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QExposeEvent>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
@@ -47,6 +50,23 @@ int Colours(const QImage& image)
         for (int x = 0; x < image.width(); x += 3)
             seen.insert(image.pixel(x, y));
     return static_cast<int>(seen.size());
+}
+
+// The window as the X server shows it (what a user sees), child windows included.
+QImage OnScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// The 3D graph's cell of the window, in window pixels.
+QRect GraphArea(const CDax3DGraph& graph)
+{
+    const QWidget* view = graph.View();
+    for (const CDax3DGraph::PlacedCell& cell : graph.PlacedCells())
+        if (cell.entry->id == graph.graph.Id())
+            return QRect(int(cell.x * view->width()), int(cell.y * view->height()), int(cell.w * view->width()),
+                         int(cell.h * view->height()));
+    return QRect();
 }
 
 void Feed(CDax3DGraph& graph, int updates)
@@ -85,10 +105,16 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
     Graph3DWindow window;
     CDax3DGraph& graph = window.graph;
     window.ShowPlot(520, 420);
+    // What the user sees when the window first shows: the surface drawn on
+    // screen, not a blank rectangle.
+    ASSERT_TRUE(screenshot::WaitUntilPainted(graph.View()));
+    const QImage onScreen = OnScreen(graph.View());
+    EXPECT_TRUE(onScreen.save(QString::fromStdString((OutputFolder() / "3d_graph_first_shown.png").string())));
+    EXPECT_GT(Colours(onScreen.copy(GraphArea(graph))), 50);
     for (const char* mode : {"Split", "Join"}) {
         graph.SetSplitJoin(mode);
         Feed(graph, 80);
-        Settle(400);
+        ASSERT_TRUE(screenshot::WaitUntilPainted(graph.View()));
         const QImage picture = platform::Graph3DView::Grab(graph.View());
         const std::string name = std::string("3d_graph_") + (mode == std::string("Split") ? "averaged" : "side_by_side");
         EXPECT_TRUE(picture.save(QString::fromStdString((OutputFolder() / (name + ".png")).string())));
@@ -102,8 +128,42 @@ TEST(Screenshots, Graph3DInBothPlotModesAndThePad)
     graph.SetMode("3D Sound");
     graph.OnTimer(CDax3DGraph::kPadTimer);
     Settle(200);
+    ASSERT_TRUE(screenshot::WaitUntilPainted(graph.View()));
     EXPECT_TRUE(platform::Graph3DView::Grab(graph.View())
                     .save(QString::fromStdString((OutputFolder() / "3d_graph_sound_pad.png").string())));
+    // No controller (none is attached here): the pad says so in white on its
+    // black ground, and the stick rests at the middle.
+    graph.SetControllerForTest(nullptr);
+    graph.OnTimer(CDax3DGraph::kPadTimer);
+    ASSERT_TRUE(screenshot::WaitUntilPainted(graph.View()));
+    // The pad's scale was set while it was hidden: its axis is as wide as
+    // the labels it has now, not as the ones before.
+    const auto* padScale = graph.View()->findChild<QWidget*>(QStringLiteral("QwtPlotAxisYLeft"));
+    ASSERT_NE(padScale, nullptr);
+    EXPECT_GE(padScale->width(), QFontMetrics(padScale->font()).horizontalAdvance(QStringLiteral("-1000")));
+    if (graph.PadStatus() == "No game controller") {
+        const QImage picture = platform::Graph3DView::Grab(graph.View());
+        EXPECT_TRUE(picture.save(QString::fromStdString((OutputFolder() / "3d_graph_sound_pad_no_controller.png").string())));
+        const auto* status = graph.View()->findChild<QLabel*>(QStringLiteral("padStatus"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text().toStdString(), "No game controller");
+        const platform::Rect p = graph.pad.Geometry();
+        const QRect padArea(p.x, p.y, p.width, p.height);
+        EXPECT_TRUE(padArea.contains(status->geometry())) << "the text lies on the pad";
+        int white = 0, black = 0;
+        const QRect r = status->geometry();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                white += c.lightness() > 200;
+                black += c.lightness() < 30;
+            }
+        EXPECT_GT(white, 30) << "text drawn";
+        EXPECT_GT(black, r.width() * r.height() / 2) << "on black";
+        EXPECT_EQ(graph.pad.Cursor(1).X(), 0.0);
+        EXPECT_EQ(graph.pad.Cursor(1).Y(), 0.0);
+    }
     graph.Show(false);
 }
 

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -245,6 +251,76 @@ TEST_F(ViewTest, GraphViewDragsACursorAndReportsIt)
     Click(canvas, QPoint(5, 5), Qt::RightButton);
     EXPECT_EQ(dbl, 1);
     EXPECT_EQ(ups, 1 + 2 + 0);
+}
+
+// Where the labels would overlap, the axis shows fewer major divisions; its
+// range stays as set.
+TEST_F(ViewTest, GraphAxisLabelsKeepClearOfEachOther)
+{
+    struct Case {
+        int width, height;
+        double xLo, xHi, yLo, yHi;
+        bool yLog;
+        int xDivisions;  // 0: the view's choice
+    };
+    const Case cases[] = {
+        {300, 200, 0, 24, 0, 280000, false, 0},
+        {110, 70, 0, 24, 0, 280000, false, 0},
+        {200, 90, 0, 280000, 0, 280000, false, 0},
+        {140, 60, -1000, 1000, -1000, 1000, false, 10},
+        {220, 120, 20, 20000, 1, 100000, true, 0},
+        {400, 300, 0, 1, 0, 1, false, 5},
+    };
+    for (const Case& c : cases) {
+        CNiGraph g;
+        g.SetGeometry({0, 0, c.width, c.height});
+        g.XAxis().SetMinMax(c.xLo, c.xHi);
+        g.XAxis().SetMajorDivisions(c.xDivisions);
+        g.YAxis().SetLog(c.yLog);
+        g.YAxis().SetMinMax(c.yLo, c.yHi);
+        QWidget frame;
+        frame.resize(420, 320);
+        auto* view = static_cast<GraphView*>(CreateControlView(g, &frame));
+        frame.show();
+        Settle();
+        const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
+        auto labelsClear = [&](const std::string& when) {
+            for (const int id : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+                const bool horizontal = id == QwtPlot::xBottom;
+                const QwtScaleDiv& div = view->axisScaleDiv(id);
+                EXPECT_DOUBLE_EQ(div.lowerBound(), horizontal ? c.xLo : c.yLo) << when;
+                EXPECT_DOUBLE_EQ(div.upperBound(), horizontal ? c.xHi : c.yHi) << when;
+                const QList<double> ticks = div.ticks(QwtScaleDiv::MajorTick);
+                const QFontMetrics metrics(view->axisWidget(id)->font());
+                const QwtScaleMap map = view->canvasMap(id);
+                for (int i = 1; i < ticks.size(); ++i) {
+                    auto extent = [&](double v) {
+                        const QString text = view->axisScaleDraw(id)->label(v).text();
+                        return horizontal ? metrics.horizontalAdvance(text) : metrics.height();
+                    };
+                    const double apart = std::abs(map.transform(ticks[i]) - map.transform(ticks[i - 1]));
+                    EXPECT_GE(apart, 0.5 * (extent(ticks[i]) + extent(ticks[i - 1])))
+                        << when << (horizontal ? " x " : " y ") << ticks[i - 1] << " and " << ticks[i];
+                }
+            }
+        };
+        labelsClear(where);
+        // The window's layout scales the fonts with the window.
+        QFont bigger = view->font();
+        bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
+        view->setFont(bigger);
+        Settle();
+        labelsClear(where + " larger font");
+        view->setFont(QFont());
+        Settle();
+        if (c.width >= 300) {
+            // With room the view keeps what it would choose anyway.
+            EXPECT_GE(view->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick).size(),
+                      c.xDivisions ? c.xDivisions : 4) << where;
+        } else {
+            EXPECT_GE(view->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick).size(), 2) << where;
+        }
+    }
 }
 
 TEST_F(ViewTest, LedStripRepaintsOnlyChangedLights)

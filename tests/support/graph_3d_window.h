@@ -25,8 +25,10 @@ public:
     void ShowPlot(int width, int height)
     {
         graph.SetMode("3D Plot");
-        graph.Show(true);
+        // Made at its size before it shows, so that its first draw is the one seen.
+        graph.Create();
         graph.View()->resize(width, height);
+        graph.Show(true);
     }
 
     QTemporaryDir settings;

@@ -2,10 +2,13 @@
 // Pictures of what a test showed, kept under the build's test-output/
 // folder for people to look at.
 
+#include "platform/controls/graph3d_view.h"
 #include "tests/support/x_windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,30 @@ inline void Settle(int ms)
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// This process's events are handled until the window is on screen and drawn,
+// its 3D surfaces included (their first draw on a software renderer takes a
+// while, and the picture comes with the second: the first after a show only
+// takes the window's size), at most boundMs. True when it was.
+inline bool WaitUntilPainted(QWidget* window, int boundMs = 10000)
+{
+    auto drawn = [window] {
+        QWindow* handle = window->window()->windowHandle();
+        if (!window->isVisible() || !handle || !handle->isExposed())
+            return false;
+        for (const platform::Graph3DView* view : platform::Graph3DView::ViewsIn(window))
+            if (view->isVisible() && platform::Graph3DView::OpenGLAvailable() && view->Stats().draws < 2)
+                return false;
+        return true;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!drawn() && t.elapsed() < boundMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The paints that followed the last draw.
+    QApplication::processEvents(QEventLoop::AllEvents);
+    return drawn();
 }
 
 // The rectangle g of the display into file (ffmpeg's X11 grab). True when a
