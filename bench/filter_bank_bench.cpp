@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -20,6 +21,22 @@ namespace {
 
 constexpr int kBlock = 1176;
 constexpr double kBlockSeconds = kBlock / 44100.0;
+
+// The bank sizes the bank benchmarks run: bands, taps per band (0: the
+// default table), and whether the plain reference runs it too.
+struct BankSize {
+    int bands, taps;
+    bool reference;
+};
+constexpr std::array<BankSize, 6> kBankSizes{{
+    {2, 0, true}, {3, 0, false}, {6, 0, false}, {12, 0, true}, {24, 100, false}, {24, 500, true}}};
+
+// Every bank size on every kernel path (bands, taps, path).
+void SizesOnPaths(benchmark::internal::Benchmark* b)
+{
+    for (int path = 0; path <= 2; ++path)
+        for (const BankSize& size : kBankSizes) b->Args({size.bands, size.taps, path});
+}
 
 template <class Bank>
 std::unique_ptr<Bank> MakeBank(int bands, int taps)
@@ -84,16 +101,9 @@ void BM_Process(benchmark::State& state)
     platform::ForceDirectCorrelation(false);
 }
 
-// bands, taps per band (0: the default table), kernel path.
-void Args(benchmark::internal::Benchmark* b)
-{
-    for (int path = 0; path <= 2; ++path)
-        b->Args({2, 0, path})->Args({3, 0, path})->Args({6, 0, path})->Args({12, 0, path})
-            ->Args({24, 100, path})->Args({24, 500, path});
-}
-BENCHMARK(BM_Process<CDaxFilterBank>)->Name("Process16")->Apply(Args);
-BENCHMARK(BM_Process<CDaxFilterBankF>)->Name("ProcessF")->Apply(Args);
-BENCHMARK(BM_Process<CDaxFilterBankF, true>)->Name("ProcessFDirect")->Apply(Args);
+BENCHMARK(BM_Process<CDaxFilterBank>)->Name("Process16")->Apply(SizesOnPaths);
+BENCHMARK(BM_Process<CDaxFilterBankF>)->Name("ProcessF")->Apply(SizesOnPaths);
+BENCHMARK(BM_Process<CDaxFilterBankF, true>)->Name("ProcessFDirect")->Apply(SizesOnPaths);
 
 // One band of 1176 outputs, direct kernel against the FFT form (its share of
 // a block: the spectrum product and inverse transform; the window's forward
@@ -226,7 +236,11 @@ void BM_Reference(benchmark::State& state)
     state.counters["bank_MAC/s"] = benchmark::Counter(double(MacsPerBlock(*bank)) * state.iterations(),
                                                       benchmark::Counter::kIsRate);
 }
-void ReferenceArgs(benchmark::internal::Benchmark* b) { b->Args({2, 0})->Args({12, 0})->Args({24, 500}); }
+void ReferenceArgs(benchmark::internal::Benchmark* b)
+{
+    for (const BankSize& size : kBankSizes)
+        if (size.reference) b->Args({size.bands, size.taps});
+}
 BENCHMARK(BM_Reference<std::int16_t, std::int64_t>)->Name("Reference16")->Apply(ReferenceArgs);
 BENCHMARK(BM_Reference<float, float>)->Name("ReferenceF")->Apply(ReferenceArgs);
 
@@ -413,9 +427,10 @@ BENCHMARK(BM_PeakMaddAvx512)->Name("PeakMaddAvx512");
 
 // The shares of peak and the 16-bit bank against the float one, measured in
 // turns: every iteration runs the 16-bit bank, the float bank on its direct
-// kernels, and the path's two peak kernels for a time of the same order, each
+// kernels, the float bank as it runs (long bands through the FFT where that
+// pays), and the path's two peak kernels for a time of the same order, each
 // timed on its own, so that the load of a shared machine, which changes over
-// seconds, falls on all four alike.
+// seconds, falls on all five alike.
 struct PathPeaks {
     int (*madd)(int, int);
     double maddMacs;  // per iteration of the peak kernel
@@ -443,10 +458,12 @@ double Seconds(F&& f)
 void BM_InTurns(benchmark::State& state)
 {
     if (!UsePath(state, state.range(2))) return;
-    platform::ForceDirectCorrelation(true);
     const int bands = static_cast<int>(state.range(0)), taps = static_cast<int>(state.range(1));
     auto bank16 = MakeBank<CDaxFilterBank>(bands, taps);
+    // Two float banks, each with its own history: one runs with the FFT
+    // forced off, the other as it would choose.
     auto bankF = MakeBank<CDaxFilterBankF>(bands, taps);
+    auto bankFft = MakeBank<CDaxFilterBankF>(bands, taps);
     const auto in16 = Signal<std::int16_t>();
     const auto inF = Signal<float>();
     auto block16 = in16;
@@ -454,7 +471,7 @@ void BM_InTurns(benchmark::State& state)
     const PathPeaks peaks = PeaksOf(static_cast<platform::KernelPath>(state.range(2)));
     // Peak rounds of roughly the banks' time per block.
     const int rounds = static_cast<int>(std::clamp(double(MacsPerBlock(*bank16)) / peaks.maddMacs, 256.0, 65536.0));
-    double t16 = 0, tF = 0, tMadd = 0, tFma = 0;
+    double t16 = 0, tF = 0, tFft = 0, tMadd = 0, tFma = 0;
     bool clip = false;
     int seed = 1;
     for (auto _ : state) {
@@ -463,9 +480,16 @@ void BM_InTurns(benchmark::State& state)
             bank16->Process(block16.data(), true, false, clip);
             benchmark::DoNotOptimize(block16.data());
         });
+        platform::ForceDirectCorrelation(true);
         tF += Seconds([&] {
             blockF = inF;
             bankF->Process(blockF.data(), true, false, clip);
+            benchmark::DoNotOptimize(blockF.data());
+        });
+        platform::ForceDirectCorrelation(false);
+        tFft += Seconds([&] {
+            blockF = inF;
+            bankFft->Process(blockF.data(), true, false, clip);
             benchmark::DoNotOptimize(blockF.data());
         });
         benchmark::DoNotOptimize(seed);
@@ -474,23 +498,21 @@ void BM_InTurns(benchmark::State& state)
     }
     const double n = double(state.iterations());
     const double rate16 = double(MacsPerBlock(*bank16)) * n / t16, rateF = double(MacsPerBlock(*bankF)) * n / tF;
+    const double rateFft = double(MacsPerBlock(*bankFft)) * n / tFft;
     const double peak16 = peaks.maddMacs * rounds * n / tMadd, peakF = peaks.fmaMacs * rounds * n / tFma;
     state.counters["int16_GMAC/s"] = rate16 / 1e9;
     state.counters["float_GMAC/s"] = rateF / 1e9;
+    state.counters["float_fft_GMAC/s"] = rateFft / 1e9;
     state.counters["int16_peak"] = peak16 / 1e9;
     state.counters["float_peak"] = peakF / 1e9;
     state.counters["int16_share"] = rate16 / peak16;
     state.counters["float_share"] = rateF / peakF;
+    state.counters["float_fft_share"] = rateFft / peakF;
     state.counters["int16_vs_float"] = rate16 / rateF;
+    state.counters["int16_vs_float_fft"] = rate16 / rateFft;
     platform::ClearForcedKernelPath();
-    platform::ForceDirectCorrelation(false);
 }
-void InTurnsArgs(benchmark::internal::Benchmark* b)
-{
-    for (int path = 0; path <= 2; ++path)
-        b->Args({2, 0, path})->Args({3, 0, path})->Args({6, 0, path})->Args({12, 0, path})->Args({24, 500, path});
-}
-BENCHMARK(BM_InTurns)->Name("InTurns")->Apply(InTurnsArgs);
+BENCHMARK(BM_InTurns)->Name("InTurns")->Apply(SizesOnPaths);
 
 // Whole per-block filter work of two decks at 12 bands: per deck the
 // equalizer and the display bank, left and right (8 blocks per block period).

@@ -45,10 +45,15 @@ void CDaxFilterBank::QuantizeBand(int band)
 
 bool CDaxFilterBank::Process(std::int16_t* block, bool writeBack, bool antiClip, bool& clip)
 {
-    // The window: last block's tail (already in place) followed by this block.
-    std::memcpy(window_ + kHistorySamples, block, kBlockSamples * sizeof(std::int16_t));
-    window_[kWindowSamples] = 0;
-    platform::PackSamplePairs(window_, kWindowSamples, windowPairs_);
+    // The window in sample pairs: last block's tail (already in place but for
+    // its last pair, which takes this block's first sample), then this block
+    // with a zero after it. Packing only the new samples saves a copy of the
+    // block and a pass over the history.
+    const auto half = [](std::int16_t v) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)); };
+    windowPairs_[kHistorySamples - 1] = static_cast<std::int32_t>(half(lastSample_) | (half(block[0]) << 16));
+    platform::PackSamplePairs(block, kBlockSamples - 1, windowPairs_ + kHistorySamples);
+    windowPairs_[kWindowSamples - 1] = static_cast<std::int32_t>(half(block[kBlockSamples - 1]));
+    lastSample_ = block[kBlockSamples - 1];
     std::memset(sum_, 0, sizeof sum_);
 
     for (int b = bandCount_ - 1; b >= 0; --b) {
@@ -85,8 +90,9 @@ bool CDaxFilterBank::Process(std::int16_t* block, bool writeBack, bool antiClip,
     }
 
     if (writeBack) std::memcpy(block, sum_, sizeof sum_);
-    // This block's last 499 samples become the next call's history.
-    std::memmove(window_, window_ + kBlockSamples, kHistorySamples * sizeof(std::int16_t));
+    // This block's last 499 samples become the next call's history: their
+    // first 498 pairs are complete already.
+    std::memmove(windowPairs_, windowPairs_ + kBlockSamples, (kHistorySamples - 1) * sizeof(std::int32_t));
     return false;
 }
 

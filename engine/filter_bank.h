@@ -34,9 +34,11 @@ private:
     std::int16_t bandOut_[kMaxBands][kBlockSamples] = {};
     std::int16_t sum_[kBlockSamples] = {};
     std::int16_t trial_[kBlockSamples] = {};
-    // Previous block's last 499 samples, then this block; one zero pad.
-    std::int16_t window_[dax_filter_bank::kWindowSamples + 1] = {};
+    // Previous block's last 499 samples, then this block, packed in pairs
+    // (sample n and n + 1; a zero after the last), and the previous block's
+    // last sample.
     std::int32_t windowPairs_[dax_filter_bank::kWindowSamples] = {};
+    std::int16_t lastSample_ = 0;
     std::int16_t conv_[kBlockSamples] = {};
     std::int16_t work_[kBlockSamples] = {};
 };

@@ -45,17 +45,19 @@ struct FloatOps {
     }
 };
 
-// A sample pair (two 16-bit samples) times a tap pair, both halves summed.
-struct PairOps {
+// Eight lanes, four tap pairs per phase.
+struct Avx2 {
     using V = __m256i;
-    using X = std::int32_t;
-    using Tap = std::int32_t;
-    using Lane = std::int32_t;
-    static constexpr int kLanes = 8, kPhases = 4, kXPerPhase = 2, kChains = 1;
+    static constexpr int kLanes = 8, kPhases = 4;
     static V Zero() { return _mm256_setzero_si256(); }
-    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
-    static V LoadX(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static V LoadTap(const std::int32_t* p) { return _mm256_set1_epi32(*p); }
+    static V Set1(std::int32_t v) { return _mm256_set1_epi32(v); }
+    static V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Sra(V v, __m128i count) { return _mm256_sra_epi32(v, count); }
+    static V Srl(V v, __m128i count) { return _mm256_srl_epi32(v, count); }
+    static V Madd(V a, V b) { return _mm256_madd_epi16(a, b); }
     // See avx512::PairOps::Mac.
     static V Mac(V acc, V x, V t)
     {
@@ -65,13 +67,16 @@ struct PairOps {
             : [x] "x"(x), [t] "x"(t));
         return acc;
     }
-    static void Spill(V v, std::int32_t* lanes) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v); }
-    // p[i] = saturate16(wide[i] >> shift), i < 8 (no 64-bit shifts in AVX2).
-    static void Store16Wide(std::int16_t* p, const std::int64_t* wide, int shift)
+    static V Unpacklo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V Unpackhi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V Packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V AddSat16(V a, V b) { return _mm256_adds_epi16(a, b); }
+    // packs works per 128-bit lane; the permute brings the halves together.
+    static void StorePacked(std::int16_t* p, V v)
     {
-        for (int i = 0; i < 8; ++i) p[i] = Saturate16(wide[i] >> shift);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     }
-    // wide[i] += lane i, in 64 bits.
     static void AddWide(std::int64_t* wide, V v)
     {
         __m256i* w = reinterpret_cast<__m256i*>(wide);
@@ -80,25 +85,10 @@ struct PairOps {
         _mm256_storeu_si256(w, _mm256_add_epi64(_mm256_loadu_si256(w), lo));
         _mm256_storeu_si256(w + 1, _mm256_add_epi64(_mm256_loadu_si256(w + 1), hi));
     }
-    static void Store16(std::int16_t* p, V v, int shift)
-    {
-        v = _mm256_sra_epi32(v, _mm_cvtsi32_si128(shift));
-        // packs works per 128-bit lane; the permute brings the halves together.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
-    }
-    // See avx512::PairOps::Store16Sum.
-    static void Store16Sum(std::int16_t* p, V a, V e, int shift)
-    {
-        const __m128i count = _mm_cvtsi32_si128(shift);
-        const V mask = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1));
-        const V high = _mm256_add_epi32(_mm256_sra_epi32(a, count), _mm256_sra_epi32(e, count));
-        const V carry = _mm256_srl_epi32(_mm256_add_epi32(_mm256_and_si256(a, mask), _mm256_and_si256(e, mask)), count);
-        const V v = _mm256_add_epi32(high, carry);
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
-    }
 };
+
+#include "platform/dsp/convolution_pair_ops.inc"
+using PairOps = PairOpsOf<Avx2>;
 
 void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs)
 {
@@ -117,24 +107,10 @@ void PackSamplePairs(const std::int16_t* x, int count, std::int32_t* samplePairs
 void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::int16_t* band, std::int16_t* sum,
                   int n)
 {
-    const __m256i g = _mm256_set1_epi32(gain);
     const __m128i count = _mm_cvtsi32_si128(shift);
     int j = 0;
-    if (gain >= -32767 && gain <= 32767) {
-        // See avx512::ScaleShift16.
-        const __m256i g16 = _mm256_set1_epi32(gain & 0xffff);
-        for (; j + 16 <= n; j += 16) {
-            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
-            const __m256i lo = _mm256_sra_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x, x), g16), count);
-            const __m256i hi = _mm256_sra_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x, x), g16), count);
-            const __m256i b = _mm256_packs_epi32(lo, hi);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + j), b);
-            if (sum) {
-                __m256i* s = reinterpret_cast<__m256i*>(sum + j);
-                _mm256_storeu_si256(s, _mm256_adds_epi16(_mm256_loadu_si256(s), b));
-            }
-        }
-    }
+    if (gain >= -32767 && gain <= 32767) j = ScaleShift16Madd<Avx2>(src, gain, count, band, sum, n);
+    const __m256i g = _mm256_set1_epi32(gain);
     for (; j + 8 <= n; j += 8) {
         const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j)));
         const __m256i v = _mm256_sra_epi32(_mm256_mullo_epi32(x, g), count);
@@ -145,10 +121,7 @@ void ScaleShift16(const std::int16_t* src, std::int32_t gain, int shift, std::in
             _mm_storeu_si128(s, _mm_adds_epi16(_mm_loadu_si128(s), b));
         }
     }
-    for (; j < n; ++j) {
-        band[j] = Saturate16((src[j] * gain) >> shift);
-        if (sum) sum[j] = Saturate16(std::int32_t{sum[j]} + band[j]);
-    }
+    ScaleShift16Rest(src, gain, shift, band, sum, j, n);
 }
 
 void ScaleAccumulate(float gain, float* band, float* sum, int n)
