@@ -88,3 +88,27 @@ TEST(StoppedServer, OpenAndListReturnWithinTheBoundAndOpenWorksOnceItContinues)
     EXPECT_GT(p, 0u);
     EXPECT_FALSE(main->Faulted());
 }
+
+// Each test runs in a process of its own, so here SDL's audio starts while
+// the server is stopped: starting it waits too.
+TEST(StoppedServer, AFirstListWhileItIsStoppedReturnsWithinTheBound)
+{
+    PrivatePulse pulse;
+    if (!pulse.Start())
+        GTEST_SKIP() << "no PulseAudio server can be started here";
+    pulse.Pause();
+    const auto t0 = Clock::now();
+    const auto devices = SoundDevice::Enumerate();
+    const auto listed = Clock::now() - t0;
+    EXPECT_LT(listed, kReturned);
+    for (const SoundDeviceInfo& d : devices)
+        EXPECT_NE(d.name, "Main");  // nothing from the stopped server
+    std::unique_ptr<SoundDevice> main;
+    Clock::duration opened{};
+    EXPECT_EQ(TimedOpen("default", &main, &opened), DSERR_NODRIVER);
+    EXPECT_LT(opened, SdlSoundOutput::kOpenBound / 2);
+    std::printf("first list stopped %.1f ms, then open %.1f ms\n", Ms(listed), Ms(opened));
+
+    pulse.Continue();
+    EXPECT_FALSE(DeviceIdFor("Main").empty());
+}
