@@ -122,7 +122,7 @@ void ServerThread()
     }
 }
 
-enum class CallResult { Returned, TimedOut, Busy };
+enum class CallResult { Returned, TimedOut, Busy, NoThread };
 
 // Runs `work` on the SDL thread and waits for it at most `bound`. A call that
 // times out is left to finish there (then `late` runs after it); until it
@@ -136,7 +136,7 @@ CallResult CallWithin(std::function<void()> work, std::function<void()> late, st
         try {
             std::thread(&ServerThread).detach();
         } catch (const std::system_error&) {
-            return CallResult::Busy;
+            return CallResult::NoThread;
         }
         sdl.serverThreadStarted = true;
     }
@@ -336,6 +336,8 @@ std::string Unanswered(CallResult result)
 {
     if (result == CallResult::Busy)
         return "an earlier call to the sound server has not returned yet";
+    if (result == CallResult::NoThread)
+        return "no thread could be started for it";
     return "the sound server did not answer within " + std::to_string(SdlSoundOutput::kOpenBound.count()) + " ms";
 }
 

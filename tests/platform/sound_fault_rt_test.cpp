@@ -13,24 +13,8 @@
 using namespace platform;
 using namespace std::chrono_literals;
 using test_support::DeviceIdFor;
+using test_support::PlayingBuffer;
 using test_support::PrivatePulse;
-
-namespace {
-
-std::shared_ptr<SoundBuffer> Playing(SoundDevice& device)
-{
-    SoundBufferDesc desc;
-    desc.dwFlags = DSBCAPS_CTRLVOLUME;
-    desc.dwBufferBytes = 44100 * 4;
-    desc.format = PcmFormat(2, 44100, 16);
-    std::shared_ptr<SoundBuffer> b;
-    EXPECT_EQ(device.CreateSoundBuffer(desc, &b), DS_OK);
-    if (b)
-        b->Play(0, 0, DSBPLAY_LOOPING);
-    return b;
-}
-
-} // namespace
 
 TEST(SoundFault, ServerDeathFaultsBothOutputsAndTheyReopen)
 {
@@ -43,8 +27,10 @@ TEST(SoundFault, ServerDeathFaultsBothOutputsAndTheyReopen)
     std::unique_ptr<SoundDevice> main, phones;
     ASSERT_EQ(SoundDevice::Open(mainId, &main), DS_OK);
     ASSERT_EQ(SoundDevice::Open(phonesId, &phones), DS_OK);
-    auto a = Playing(*main);
-    auto b = Playing(*phones);
+    auto a = PlayingBuffer(*main);
+    auto b = PlayingBuffer(*phones);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(main->Faulted());
 
@@ -65,7 +51,8 @@ TEST(SoundFault, ServerDeathFaultsBothOutputsAndTheyReopen)
     const std::string again = DeviceIdFor("Main");
     ASSERT_FALSE(again.empty());
     ASSERT_EQ(SoundDevice::Open(again, &main), DS_OK);
-    auto c = Playing(*main);
+    auto c = PlayingBuffer(*main);
+    ASSERT_NE(c, nullptr);
     // The new output pulls the mix again (a first connection can be slow).
     std::uint32_t p = 0;
     for (int i = 0; i < 100 && p == 0; ++i) {

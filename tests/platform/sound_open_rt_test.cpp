@@ -19,6 +19,7 @@ using namespace platform;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test_support::DeviceIdFor;
+using test_support::PlayingBuffer;
 using test_support::PrivatePulse;
 
 namespace {
@@ -72,13 +73,8 @@ TEST(StoppedServer, OpenAndListReturnWithinTheBoundAndOpenWorksOnceItContinues)
     while ((hr = SoundDevice::Open(mainId, &main)) != DS_OK && Clock::now() < end)
         std::this_thread::sleep_for(100ms);
     ASSERT_EQ(hr, DS_OK);
-    SoundBufferDesc desc;
-    desc.dwFlags = DSBCAPS_CTRLVOLUME;
-    desc.dwBufferBytes = 44100 * 4;
-    desc.format = PcmFormat(2, 44100, 16);
-    std::shared_ptr<SoundBuffer> b;
-    ASSERT_EQ(main->CreateSoundBuffer(desc, &b), DS_OK);
-    b->Play(0, 0, DSBPLAY_LOOPING);
+    const auto b = PlayingBuffer(*main);
+    ASSERT_NE(b, nullptr);
     // The output pulls the mix again (a first connection can be slow).
     std::uint32_t p = 0;
     for (int i = 0; i < 100 && p == 0; ++i) {

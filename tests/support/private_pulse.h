@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -106,6 +107,19 @@ inline std::string DeviceIdFor(const std::string& name)
         std::this_thread::sleep_for(50ms);
     }
     return {};
+}
+
+// A silent looping buffer playing on the device, so that its output pulls.
+inline std::shared_ptr<platform::SoundBuffer> PlayingBuffer(platform::SoundDevice& device)
+{
+    platform::SoundBufferDesc desc;
+    desc.dwFlags = platform::DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = 44100 * 4;
+    desc.format = platform::PcmFormat(2, 44100, 16);
+    std::shared_ptr<platform::SoundBuffer> b;
+    if (device.CreateSoundBuffer(desc, &b) == platform::DS_OK && b)
+        b->Play(0, 0, platform::DSBPLAY_LOOPING);
+    return b;
 }
 
 } // namespace test_support
