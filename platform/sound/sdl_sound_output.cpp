@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -41,11 +42,26 @@ struct SdlSoundOutput::Stream {
 
 namespace {
 
+// A call handed to a thread of its own (a close) or to the SDL thread (every
+// call that waits on the sound server), waited for at most a bound; under
+// Sdl().mutex.
+struct HandedCall {
+    bool returned = false;
+    bool givenUp = false;
+    std::condition_variable cv;
+};
+
+// One call for the SDL thread: `work` runs there, and when the caller gave up
+// on it, `late` runs there too once `work` returned.
+struct ServerCall : HandedCall {
+    std::function<void()> work;
+    std::function<void()> late;
+};
+
 // The SDL audio subsystem's state as this program uses it. Never destroyed: a
-// close that never returns still holds it when the process exits.
+// close or an open that never returns still holds it when the process exits.
 struct SdlAudioState {
     std::mutex mutex;
-    bool up = false;
     // Devices opened and not yet closed, those being closed included: the
     // subsystem may restart only while this is 0, since quitting it would
     // close (and wait for) every device again.
@@ -53,6 +69,15 @@ struct SdlAudioState {
     int abandoned = 0;
     // Streams of abandoned devices, kept for as long as their close runs.
     std::vector<std::shared_ptr<void>> abandonedStreams;
+    // The SDL thread: started once, detached, never ends. Only it starts,
+    // restarts and lists the subsystem and opens devices, so those never run
+    // at once and the device count can only fall while it reads it.
+    bool serverThreadStarted = false;
+    std::shared_ptr<ServerCall> pending;  // handed over, not yet taken
+    std::shared_ptr<ServerCall> running;  // being run
+    std::condition_variable serverCv;     // a call handed over, or the thread free again
+    // Whether the subsystem is up; read and written only on the SDL thread.
+    bool up = false;
 };
 
 SdlAudioState& Sdl()
@@ -61,12 +86,77 @@ SdlAudioState& Sdl()
     return *state;
 }
 
-// A close handed to its own thread; under Sdl().mutex.
-struct CloseJob {
-    bool returned = false;
-    bool abandoned = false;
-    std::condition_variable cv;
-};
+// Waits, with `lock` on Sdl().mutex, for `call` to return by `deadline`; a
+// call that did not is marked given up. True when it returned.
+bool AwaitWithin(std::unique_lock<std::mutex>& lock, HandedCall& call,
+                 std::chrono::steady_clock::time_point deadline)
+{
+    if (call.cv.wait_until(lock, deadline, [&] { return call.returned; }))
+        return true;
+    call.givenUp = true;
+    return false;
+}
+
+void ServerThread()
+{
+    SdlAudioState& sdl = Sdl();
+    std::unique_lock<std::mutex> lock(sdl.mutex);
+    for (;;) {
+        sdl.serverCv.wait(lock, [&] { return sdl.pending != nullptr; });
+        std::shared_ptr<ServerCall> call = std::move(sdl.pending);
+        sdl.running = call;
+        lock.unlock();
+        call->work();
+        lock.lock();
+        call->returned = true;
+        if (call->givenUp && call->late) {
+            lock.unlock();
+            call->late();
+            lock.lock();
+        }
+        // Free before the caller sees its result, so that its next call
+        // never finds this one still running.
+        sdl.running.reset();
+        call->cv.notify_all();
+        sdl.serverCv.notify_all();
+    }
+}
+
+enum class CallResult { Returned, TimedOut, Busy, NoThread };
+
+// Runs `work` on the SDL thread and waits for it at most `bound`. A call that
+// times out is left to finish there (then `late` runs after it); until it
+// has, every further call is Busy at once rather than queued behind it.
+CallResult CallWithin(std::function<void()> work, std::function<void()> late, std::chrono::milliseconds bound)
+{
+    SdlAudioState& sdl = Sdl();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::unique_lock<std::mutex> lock(sdl.mutex);
+    if (!sdl.serverThreadStarted) {
+        try {
+            std::thread(&ServerThread).detach();
+        } catch (const std::system_error&) {
+            return CallResult::NoThread;
+        }
+        sdl.serverThreadStarted = true;
+    }
+    const auto stuck = [&] { return sdl.running != nullptr && sdl.running->givenUp; };
+    // Another caller's call that is still waited for goes first.
+    if (!sdl.serverCv.wait_until(lock, deadline, [&] { return stuck() || (!sdl.running && !sdl.pending); }))
+        return CallResult::TimedOut;
+    if (stuck())
+        return CallResult::Busy;
+    auto call = std::make_shared<ServerCall>();
+    call->work = std::move(work);
+    call->late = std::move(late);
+    sdl.pending = call;
+    sdl.serverCv.notify_all();
+    if (AwaitWithin(lock, *call, deadline))
+        return CallResult::Returned;
+    if (sdl.pending == call)
+        sdl.pending.reset();  // never started
+    return CallResult::TimedOut;
+}
 
 std::int64_t NowNs()
 {
@@ -118,7 +208,7 @@ int ProbeThread(void* result)
 // Tries on a thread of our own what SDL's audio thread will get, the way SDL
 // raises it: real-time first (directly or through rtkit), else SDL's
 // time-critical nice level, and leaves SDL's hint at what worked. Once per
-// process, under Sdl().mutex.
+// process, on the SDL thread.
 OutputPriority ProbeAudioThreadPriority()
 {
     static bool probed = false;
@@ -166,7 +256,7 @@ private:
     std::string m_old;
 };
 
-// Under Sdl().mutex.
+// On the SDL thread.
 bool EnsureSdlAudio()
 {
     if (!Sdl().up)
@@ -174,12 +264,18 @@ bool EnsureSdlAudio()
     return Sdl().up;
 }
 
-// Under Sdl().mutex. A sound server that went away leaves SDL's connection to
+int OpenDevices()
+{
+    std::lock_guard<std::mutex> guard(Sdl().mutex);
+    return Sdl().openDevices;
+}
+
+// On the SDL thread. A sound server that went away leaves SDL's connection to
 // it dead; only a fresh start of the audio subsystem reconnects, and that is
 // possible only while no device is open.
 void RestartSdlAudio()
 {
-    if (Sdl().openDevices != 0)
+    if (OpenDevices() != 0)
         return;
     if (Sdl().up)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -194,7 +290,7 @@ void RestartSdlAudio()
 bool CloseWithin(SDL_AudioDeviceID id, std::shared_ptr<void> stream, std::chrono::milliseconds bound)
 {
     SdlAudioState& sdl = Sdl();
-    auto job = std::make_shared<CloseJob>();
+    auto job = std::make_shared<HandedCall>();
     std::thread closer;
     try {
         closer = std::thread([id, job, stream]() mutable {
@@ -202,7 +298,7 @@ bool CloseWithin(SDL_AudioDeviceID id, std::shared_ptr<void> stream, std::chrono
             std::lock_guard<std::mutex> guard(Sdl().mutex);
             --Sdl().openDevices;
             job->returned = true;
-            if (job->abandoned) {
+            if (job->givenUp) {
                 --Sdl().abandoned;
                 auto& kept = Sdl().abandonedStreams;
                 const auto it = std::find(kept.begin(), kept.end(), stream);
@@ -220,18 +316,29 @@ bool CloseWithin(SDL_AudioDeviceID id, std::shared_ptr<void> stream, std::chrono
         return false;
     }
     std::unique_lock<std::mutex> lock(sdl.mutex);
-    if (job->cv.wait_for(lock, bound, [&] { return job->returned; })) {
+    if (AwaitWithin(lock, *job, std::chrono::steady_clock::now() + bound)) {
         lock.unlock();
         closer.join();
         return true;
     }
-    job->abandoned = true;
     ++sdl.abandoned;
     sdl.abandonedStreams.push_back(stream);
     lock.unlock();
     // It ends when SDL's close returns, or with the process.
     closer.detach();
     return false;
+}
+
+const char* Shown(const std::string& deviceName) { return deviceName.empty() ? "default" : deviceName.c_str(); }
+
+// Why a call on the SDL thread gave no answer, for SDL_GetError and stderr.
+std::string Unanswered(CallResult result)
+{
+    if (result == CallResult::Busy)
+        return "an earlier call to the sound server has not returned yet";
+    if (result == CallResult::NoThread)
+        return "no thread could be started for it";
+    return "the sound server did not answer within " + std::to_string(SdlSoundOutput::kOpenBound.count()) + " ms";
 }
 
 } // namespace
@@ -242,27 +349,41 @@ SdlSoundOutput::~SdlSoundOutput() { Stop(); }
 
 std::vector<std::string> SdlSoundOutput::DeviceNames(std::string* defaultName)
 {
-    std::lock_guard<std::mutex> guard(Sdl().mutex);
-    std::vector<std::string> names;
     if (defaultName != nullptr)
         defaultName->clear();
-    if (!EnsureSdlAudio())
-        return names;
-    if (Sdl().openDevices == 0 && SDL_GetNumAudioDevices(0) <= 0)
-        RestartSdlAudio();
-    char* name = nullptr;
-    SDL_AudioSpec spec;
-    if (defaultName != nullptr && SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
-        *defaultName = name;
-        SDL_free(name);
+    struct Listing {
+        std::vector<std::string> names;
+        std::string defaultName;
+    };
+    // Filled on the SDL thread; read here only once that call returned.
+    auto listing = std::make_shared<Listing>();
+    const CallResult result = CallWithin(
+        [listing] {
+            if (!EnsureSdlAudio())
+                return;
+            if (OpenDevices() == 0 && SDL_GetNumAudioDevices(0) <= 0)
+                RestartSdlAudio();
+            char* name = nullptr;
+            SDL_AudioSpec spec;
+            if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+                listing->defaultName = name;
+                SDL_free(name);
+            }
+            const int count = SDL_GetNumAudioDevices(0);
+            for (int i = 0; i < count; ++i) {
+                const char* n = SDL_GetAudioDeviceName(i, 0);
+                if (n != nullptr)
+                    listing->names.emplace_back(n);
+            }
+        },
+        nullptr, kOpenBound);
+    if (result != CallResult::Returned) {
+        std::fprintf(stderr, "Sound devices could not be listed: %s.\n", Unanswered(result).c_str());
+        return {};
     }
-    const int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i) {
-        const char* n = SDL_GetAudioDeviceName(i, 0);
-        if (n != nullptr)
-            names.emplace_back(n);
-    }
-    return names;
+    if (defaultName != nullptr)
+        *defaultName = std::move(listing->defaultName);
+    return std::move(listing->names);
 }
 
 HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const WaveFormat& format)
@@ -283,39 +404,77 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
     want.samples = static_cast<Uint16>(SoundMixer::kPeriodFrames);
     want.callback = &SdlSoundOutput::Callback;
     want.userdata = stream.get();
-    SDL_AudioSpec have;
 
-    std::lock_guard<std::mutex> guard(Sdl().mutex);
-    if (!EnsureSdlAudio())
+    // Filled on the SDL thread; read here only once that call returned.
+    struct Opening {
+        SDL_AudioDeviceID id = 0;
+        SDL_AudioSpec have{};
+        std::string driver;
+        int latencyMs = 0;
+        std::string error;
+    };
+    auto opening = std::make_shared<Opening>();
+    const CallResult result = CallWithin(
+        [opening, want, deviceName = m_deviceName]() mutable {
+            if (!EnsureSdlAudio()) {
+                opening->error = SDL_GetError();
+                return;
+            }
+            ProbeAudioThreadPriority();
+            const char* driver = SDL_GetCurrentAudioDriver();
+            opening->driver = driver != nullptr ? driver : "";
+            if (opening->driver == "pulseaudio") {
+                const char* own = std::getenv("PULSE_LATENCY_MSEC");
+                opening->latencyMs = own != nullptr && std::atoi(own) > 0 ? std::atoi(own) : kServerLatencyMs;
+            }
+            const char* name = deviceName.empty() ? nullptr : deviceName.c_str();
+            SDL_AudioDeviceID id = 0;
+            {
+                PulseLatencyScope latency(opening->latencyMs);
+                id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
+                if (id == 0 && OpenDevices() == 0) {
+                    RestartSdlAudio();
+                    id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
+                }
+            }
+            if (id == 0) {
+                opening->error = SDL_GetError();
+                return;
+            }
+            std::lock_guard<std::mutex> guard(Sdl().mutex);
+            ++Sdl().openDevices;
+            opening->id = id;
+        },
+        // The caller gave up on this open: the device it opened after all is
+        // closed again, never unpaused, so the mixer is never fed from it.
+        [opening, stream] {
+            if (opening->id == 0)
+                return;
+            stream->stopped.store(true, std::memory_order_release);
+            if (!CloseWithin(opening->id, stream, kCloseBound))
+                std::fprintf(stderr, "A sound output that opened too late is still closing; it is left to finish on its own.\n");
+        },
+        kOpenBound);
+    if (result != CallResult::Returned) {
+        const std::string why = Unanswered(result);
+        SDL_SetError("%s", why.c_str());
+        std::fprintf(stderr, "Sound output \"%s\" was not opened: %s.\n", Shown(m_deviceName), why.c_str());
         return DSERR_NODRIVER;
-    ProbeAudioThreadPriority();
-    const char* driver = SDL_GetCurrentAudioDriver();
-    m_driver = driver != nullptr ? driver : "";
-    m_latencyMs = 0;
-    if (m_driver == "pulseaudio") {
-        const char* own = std::getenv("PULSE_LATENCY_MSEC");
-        m_latencyMs = own != nullptr && std::atoi(own) > 0 ? std::atoi(own) : kServerLatencyMs;
     }
-    const char* name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
-    SDL_AudioDeviceID id = 0;
-    {
-        PulseLatencyScope latency(m_latencyMs);
-        id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-        if (id == 0 && Sdl().openDevices == 0) {
-            RestartSdlAudio();
-            id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-        }
-    }
-    if (id == 0)
+    m_driver = opening->driver;
+    m_latencyMs = opening->latencyMs;
+    if (opening->id == 0) {
+        SDL_SetError("%s", opening->error.c_str());
         return DSERR_NODRIVER;
-    ++Sdl().openDevices;
-    m_device = id;
-    m_periodFrames = have.samples;
+    }
+    m_device = opening->id;
+    m_periodFrames = opening->have.samples;
     // SDL calls back only once unpaused.
-    stream->rhythm.Reset(static_cast<std::int64_t>(have.samples) * 1'000'000'000LL / std::max(1, have.freq));
+    stream->rhythm.Reset(static_cast<std::int64_t>(opening->have.samples) * 1'000'000'000LL /
+                         std::max(1, opening->have.freq));
     stream->lastCallbackNs.store(NowNs(), std::memory_order_relaxed);
     m_stream = std::move(stream);
-    SDL_PauseAudioDevice(id, 0);
+    SDL_PauseAudioDevice(m_device, 0);
     return DS_OK;
 }
 
@@ -347,8 +506,7 @@ void SdlSoundOutput::Stop()
     m_stream->stopped.store(true, std::memory_order_release);
     if (!CloseWithin(id, m_stream, kCloseBound))
         std::fprintf(stderr, "Sound output \"%s\" is still closing after %lld ms; it is left to finish on its own.\n",
-                     m_deviceName.empty() ? "default" : m_deviceName.c_str(),
-                     static_cast<long long>(kCloseBound.count()));
+                     Shown(m_deviceName), static_cast<long long>(kCloseBound.count()));
 }
 
 int SdlSoundOutput::AbandonedDevices()

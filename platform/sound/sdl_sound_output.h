@@ -24,6 +24,14 @@
 // and never touched again. What SDL's thread reads (the callback's user data
 // and the mixer) lives as long as that device, so a thread that wakes up late
 // plays silence into memory that still exists.
+//
+// Starting SDL's audio, listing its devices and opening one wait on the sound
+// server, for good when it is stopped or never answers. Those calls run on
+// one thread of the stand-in's own, and the caller waits at most kOpenBound:
+// an open that did not return by then fails as DSERR_NODRIVER and a list
+// comes back empty. While such a call still waits, further calls fail at once
+// rather than pile up behind it; a device it opens after all is closed again
+// without ever being fed, and then calls work again.
 
 #include "platform/sound/sound_output.h"
 
@@ -43,6 +51,9 @@ public:
     // a stream opened a moment ago for data for up to about 2 s, and SDL's
     // thread ends only when it is asked; such a close finishes on its own.
     static constexpr std::chrono::milliseconds kCloseBound{1000};
+    // Longest an open or the device list waits for the sound server. A first
+    // open on a loaded machine takes a few tens of milliseconds.
+    static constexpr std::chrono::milliseconds kOpenBound{2000};
     // A device that has called back for none of this long is taken as lost.
     static constexpr std::chrono::seconds kQuietLimit{5};
 

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,8 +73,14 @@ protected:
     }
     void TearDown() override
     {
-        if (!dir.empty())
-            fs::remove_all(dir);
+        if (dir.empty())
+            return;
+        // What the program said is the first clue to a failure by chance.
+        if (HasFailure()) {
+            std::ifstream err(dir / "stderr.txt");
+            std::cout << "program's stderr:\n" << err.rdbuf() << std::endl;
+        }
+        fs::remove_all(dir);
     }
     fs::path dir;
 };
