@@ -76,8 +76,10 @@ struct SdlAudioState {
     std::shared_ptr<ServerCall> pending;  // handed over, not yet taken
     std::shared_ptr<ServerCall> running;  // being run
     std::condition_variable serverCv;     // a call handed over, or the thread free again
-    // Whether the subsystem is up; read and written only on the SDL thread.
+    // Whether the subsystem is up, and the server's default output as it was
+    // then; read and written only on the SDL thread.
     bool up = false;
+    std::string defaultName;
 };
 
 SdlAudioState& Sdl()
@@ -257,10 +259,22 @@ private:
 };
 
 // On the SDL thread.
+// The default output's name is read once, as the subsystem starts: SDL's
+// PulseAudio driver reads the server's default name without a lock while its
+// own hot-plug thread frees and replaces it on every server change (a stream
+// coming or going can cause one), so a later query can read freed memory.
 bool EnsureSdlAudio()
 {
-    if (!Sdl().up)
+    if (!Sdl().up) {
         Sdl().up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        Sdl().defaultName.clear();
+        char* name = nullptr;
+        SDL_AudioSpec spec;
+        if (Sdl().up && SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+            Sdl().defaultName = name;
+            SDL_free(name);
+        }
+    }
     return Sdl().up;
 }
 
@@ -363,12 +377,7 @@ std::vector<std::string> SdlSoundOutput::DeviceNames(std::string* defaultName)
                 return;
             if (OpenDevices() == 0 && SDL_GetNumAudioDevices(0) <= 0)
                 RestartSdlAudio();
-            char* name = nullptr;
-            SDL_AudioSpec spec;
-            if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
-                listing->defaultName = name;
-                SDL_free(name);
-            }
+            listing->defaultName = Sdl().defaultName;
             const int count = SDL_GetNumAudioDevices(0);
             for (int i = 0; i < count; ++i) {
                 const char* n = SDL_GetAudioDeviceName(i, 0);
