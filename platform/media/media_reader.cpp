@@ -12,13 +12,17 @@ extern "C" {
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -137,16 +141,50 @@ struct MediaReader::State {
 
     // The time bound of the open (and of reading the length): FFmpeg asks
     // the interrupt callback between reads, and gives up once it says so.
+    // The bound is the open's own time: time the machine kept the thread
+    // waiting for a processor (a loaded machine) moves the deadline on, so a
+    // sound file is never refused for the load alone.
     int budgetMilliseconds = 0;
     bool budgetRunning = false;
     bool budgetSpent = false;
     std::chrono::steady_clock::time_point deadline{};
+    pid_t budgetThread = 0;
+    std::int64_t budgetRunDelayNs = -1;
+
+    // The thread's time spent waiting to run, in ns; -1 unknown.
+    static std::int64_t RunDelayNs(pid_t thread)
+    {
+        const std::string path = "/proc/self/task/" + std::to_string(thread) + "/schedstat";
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (file == nullptr)
+            return -1;
+        long long run = 0, wait = -1;
+        if (std::fscanf(file, "%lld %lld", &run, &wait) != 2)
+            wait = -1;
+        std::fclose(file);
+        return wait;
+    }
 
     void StartBudget()
     {
         budgetSpent = false;
         budgetRunning = budgetMilliseconds > 0;
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMilliseconds);
+        budgetThread = static_cast<pid_t>(::syscall(SYS_gettid));
+        budgetRunDelayNs = budgetRunning ? RunDelayNs(budgetThread) : -1;
+    }
+
+    // Past the deadline: true when time withheld since the last look moved it on.
+    bool DeadlineMovedOn()
+    {
+        if (budgetRunDelayNs < 0 || static_cast<pid_t>(::syscall(SYS_gettid)) != budgetThread)
+            return false;
+        const std::int64_t now = RunDelayNs(budgetThread);
+        if (now <= budgetRunDelayNs)
+            return false;
+        deadline += std::chrono::nanoseconds(now - budgetRunDelayNs);
+        budgetRunDelayNs = now;
+        return std::chrono::steady_clock::now() < deadline;
     }
 
     // false when the budget ran out; afterwards reads are never interrupted.
@@ -166,7 +204,7 @@ struct MediaReader::State {
         auto* self = static_cast<State*>(opaque);
         if (!self->budgetRunning)
             return 0;
-        if (!self->budgetSpent && std::chrono::steady_clock::now() < self->deadline)
+        if (!self->budgetSpent && (std::chrono::steady_clock::now() < self->deadline || self->DeadlineMovedOn()))
             return 0;
         self->budgetSpent = true;
         return 1;
