@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -276,6 +280,63 @@ TEST_F(AudioFileFaultsTest, OpenOfNothingIsBounded)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         std::filesystem::remove(path);
     }
+}
+
+// A busy machine alone never makes a file unopenable: the open's bound is
+// its own time. The opening thread is kept off its processor by a spinning
+// thread of normal priority on the same one (the opener at SCHED_IDLE, which
+// any thread may choose) for far longer than the bound.
+TEST_F(AudioFileFaultsTest, OpenOnABusyMachineCountsOnlyItsOwnTime)
+{
+    const std::string path = dir / "busy.wav";
+    ASSERT_TRUE(fixtures::WriteWav(path, 44100, 2, 16, 44100, fixtures::Ramp));
+    const int cpu = sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::atomic<bool> spin{true}, spinning{false};
+    std::thread hog([&] {
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            return;
+        spinning = true;
+        while (spin.load(std::memory_order_relaxed)) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool opened = false;
+    std::atomic<bool> pinned{false};
+    std::atomic<pid_t> openerId{0};
+    std::chrono::steady_clock::duration took{};
+    std::thread opener([&] {
+        sched_param idle{};
+        openerId = static_cast<pid_t>(::syscall(SYS_gettid));
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+            return;
+        pinned = true;
+        const auto start = std::chrono::steady_clock::now();
+        CDaxAudioFile probe;
+        opened = probe.Open(path, true);
+        took = std::chrono::steady_clock::now() - start;
+    });
+    // The hog holds the processor for 2 s, four times the bound, then lets go.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    spin = false;
+    // Back to normal and free to move, so that other work on a loaded machine
+    // does not keep it waiting too.
+    if (pinned.load()) {
+        sched_param normal{};
+        sched_setscheduler(openerId.load(), SCHED_OTHER, &normal);
+        sched_setaffinity(openerId.load(), sizeof all, &all);
+    }
+    opener.join();
+    hog.join();
+    if (!pinned || !spinning.load())
+        GTEST_SKIP() << "threads cannot be pinned or made idle here";
+    EXPECT_TRUE(opened) << "refused after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms";
 }
 
 // Forged durations: no overflow anywhere, and the length is either the
