@@ -26,7 +26,9 @@
 // over 2 blocks. Under the table, the N (--stalls, default 5) intervals of
 // each phase with the most of the program's own time say where that time
 // went: the interface thread's dispatches (sends, posts, timers, Qt events
-// and paints) traced by the message pump.
+// and paints) traced by the message pump. On a virtual machine the host may
+// stop a processor for a while: the late refills still late once the most
+// it stopped one processor in the interval is taken off are counted apart.
 //
 // With --smoke the exit code says whether the program's own counters held in
 // every phase (no underrun, callbacks kept coming, headphones within 0.5 %);
@@ -79,6 +81,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +158,113 @@ private:
 RunDelay g_runDelay;
 RunDelay g_xServerRunDelay;  // reads 0 without an X display
 
+// Time the host took this machine's virtual processors away (steal, from
+// /proc/stat), sampled every 20 ms on a thread of its own. A processor the
+// host stops stops whatever runs on it, the sound server's threads and the
+// program's alike, and no priority inside the machine helps. The kernel
+// books a stop when the processor runs again, at its next tick.
+class HostSteal {
+public:
+    void Start()
+    {
+        const long tick = sysconf(_SC_CLK_TCK);
+        m_msPerTick = tick > 0 ? 1000.0 / static_cast<double>(tick) : 10.0;
+        m_thread = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                Sample s{TraceClock::now(), Read()};
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_samples.push_back(std::move(s));
+                }
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    void Stop() { m_thread = {}; }
+    bool Works() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_samples.empty() && !m_samples.back().ticks.empty();
+    }
+    // Summed over processors, from a to b.
+    double TotalMs(TraceClock::time_point a, TraceClock::time_point b) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Sample* x = At(a);
+        const Sample* y = At(b);
+        if (!x || !y)
+            return 0;
+        double sum = 0;
+        for (std::size_t c = 0; c < std::min(x->ticks.size(), y->ticks.size()); ++c)
+            sum += static_cast<double>(y->ticks[c] - x->ticks[c]);
+        return sum * m_msPerTick;
+    }
+    // The most one processor lost from a to b, and what was booked up to a
+    // tick and a sample later.
+    double MostOfOneMs(TraceClock::time_point a, TraceClock::time_point b) const
+    {
+        return MostOfOne(a, b + 30ms);
+    }
+    // The most one processor lost in any 100 ms from a to b.
+    double MostOfOneIn100MsMs(TraceClock::time_point a, TraceClock::time_point b) const
+    {
+        double most = 0;
+        for (TraceClock::time_point t = a; t < b; t += 20ms)
+            most = std::max(most, MostOfOne(t, t + 100ms));
+        return most;
+    }
+
+private:
+    struct Sample {
+        TraceClock::time_point at;
+        std::vector<unsigned long long> ticks;  // per processor
+    };
+    static std::vector<unsigned long long> Read()
+    {
+        std::vector<unsigned long long> out;
+        std::ifstream in("/proc/stat");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("cpu", 0) != 0)
+                break;
+            if (line.size() < 4 || line[3] == ' ')
+                continue;  // the all-processors line
+            unsigned long long f[8] = {};
+            if (std::sscanf(line.c_str(), "%*s %llu %llu %llu %llu %llu %llu %llu %llu", &f[0], &f[1], &f[2], &f[3],
+                            &f[4], &f[5], &f[6], &f[7]) == 8)
+                out.push_back(f[7]);
+        }
+        return out;
+    }
+    // The first sample at or after t, else the last.
+    const Sample* At(TraceClock::time_point t) const
+    {
+        if (m_samples.empty())
+            return nullptr;
+        const auto it = std::lower_bound(m_samples.begin(), m_samples.end(), t,
+                                         [](const Sample& s, TraceClock::time_point v) { return s.at < v; });
+        return it == m_samples.end() ? &m_samples.back() : &*it;
+    }
+    double MostOfOne(TraceClock::time_point a, TraceClock::time_point b) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Sample* x = At(a);
+        const Sample* y = At(b);
+        if (!x || !y)
+            return 0;
+        unsigned long long most = 0;
+        for (std::size_t c = 0; c < std::min(x->ticks.size(), y->ticks.size()); ++c)
+            most = std::max(most, y->ticks[c] - x->ticks[c]);
+        return static_cast<double>(most) * m_msPerTick;
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<Sample> m_samples;
+    double m_msPerTick = 10.0;
+    std::jthread m_thread;
+};
+HostSteal g_hostSteal;
+
 // One stretch the soak kept the interface thread busy, and its run delay then.
 struct BusyStretch {
     TraceClock::time_point start, end;
@@ -174,6 +284,8 @@ struct Stall {
     double atSeconds = 0;  // from the phase's start
     double intervalMs = 0, runDelayMs = 0, busyMs = 0, ownMs = 0;
     double xServerRunDelayMs = 0;  // the X server's, in the same interval
+    double hostStealMs = 0;        // the most the host took one processor away meanwhile
+    TraceClock::time_point from{}, to{};
     double arrivalGapMs = -1;  // between the two notifications' sends
     double waitMs = -1;        // the later one's wait to be served
     double untracedMs = 0;     // outside every outermost dispatch
@@ -320,6 +432,7 @@ public:
             const double xDelayMs = std::max(0.0, xRunDelayMs - lastXRunDelayMs);
             if (ownMs > kLateMs) {
                 ++ownLateRefills;
+                ownLate.push_back({last, now, ownMs});
                 if (ownMs - xDelayMs > kLateMs)
                     ++ownLateLessX;
                 // The notification itself came late: the interface thread had
@@ -343,6 +456,8 @@ public:
                 st.busyMs = busyMs;
                 st.ownMs = ownMs;
                 st.xServerRunDelayMs = xDelayMs;
+                st.from = last;
+                st.to = now;
                 Attribute(st, last, now);
                 if (st.waitMs >= 0 && lastQueued != TraceClock::time_point{})
                     st.arrivalGapMs = Ms(st.queued - lastQueued);
@@ -368,6 +483,7 @@ public:
     void Reset()
     {
         underruns = lateRefills = ownLateRefills = ownLateSentLate = ownLateLessX = 0;
+        ownLate.clear();
         have = false;  // the first interval starts at the phase's first refill
         fewestAhead = 1 << 30;
         longestGapMs = longestOwnGapMs = 0;
@@ -376,6 +492,11 @@ public:
     double longestGapMs = 0, longestOwnGapMs = 0;
     bool counting = false;
     long underruns = 0, lateRefills = 0, ownLateRefills = 0, ownLateSentLate = 0, ownLateLessX = 0;
+    struct Late {
+        TraceClock::time_point from, to;
+        double ownMs;
+    };
+    std::vector<Late> ownLate;  // of the phase, matched to the host's steal at its end
     int fewestAhead = 1 << 30;
     bool have = false;
     TraceClock::time_point last{}, lastQueued{};
@@ -472,6 +593,8 @@ struct Phase {
     std::string name;
     long underruns[2] = {};
     long lateRefills[2] = {}, ownLateRefills[2] = {}, ownLateSentLate[2] = {}, ownLateLessX[2] = {};
+    long ownLateLessSteal[2] = {};
+    double hostStealMs = 0, hostStealMostIn100Ms = 0;
     double xServerRunDelayMs = -1;  // in the whole phase; -1 without an X server
     double longestGapMs[2] = {}, longestOwnGapMs[2] = {};
     std::vector<Stall> stalls;
@@ -560,6 +683,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TracingApplication app(argc, argv);
     g_runDelay.Open();
+    g_hostSteal.Start();
     const char* display = std::getenv("DISPLAY");
     const pid_t xServer = display && *display ? program_exit::XServerPid(display) : -1;
     const bool haveXServer = xServer > 0 && g_xServerRunDelay.OpenProcess(xServer);
@@ -829,6 +953,7 @@ int main(int argc, char** argv)
         busy = p == 2;
         const double cpu0 = CpuSeconds(), wall0 = Seconds();
         platform::PumpUntil([] { return false; }, std::chrono::milliseconds(phaseSeconds * 1000));
+        const TraceClock::time_point phaseEnd = TraceClock::now();
         ph.cpuShare = (CpuSeconds() - cpu0) / (Seconds() - wall0);
         busy = false;
         if (stress > 0) {
@@ -844,6 +969,10 @@ int main(int argc, char** argv)
             ph.ownLateRefills[d] = links[d].ownLateRefills;
             ph.ownLateSentLate[d] = links[d].ownLateSentLate;
             ph.ownLateLessX[d] = links[d].ownLateLessX;
+            constexpr double kLateMs = 2000.0 * kBlockFrames / kRate;
+            for (const CountingLink::Late& l : links[d].ownLate)
+                if (l.ownMs - g_hostSteal.MostOfOneMs(l.from, l.to) > kLateMs)
+                    ++ph.ownLateLessSteal[d];
             ph.longestGapMs[d] = links[d].longestGapMs;
             ph.longestOwnGapMs[d] = links[d].longestOwnGapMs;
             ph.deckDraws[d] = deck[d]->Graphs().DrawCount() - draws0[d];
@@ -864,6 +993,10 @@ int main(int argc, char** argv)
         if (haveXServer)
             ph.xServerRunDelayMs = g_xServerRunDelay.Ms() - xRunDelay0;
         ph.stalls = g_stalls;
+        for (Stall& st : ph.stalls)
+            st.hostStealMs = g_hostSteal.MostOfOneMs(st.from, st.to);
+        ph.hostStealMs = g_hostSteal.TotalMs(g_phaseStart, phaseEnd);
+        ph.hostStealMostIn100Ms = g_hostSteal.MostOfOneIn100MsMs(g_phaseStart, phaseEnd);
         platform::EnableDispatchTrace(0);
         ph.pitchShareOff = pitchSamples ? static_cast<double>(pitchOff) / static_cast<double>(pitchSamples) : 0;
         phases.push_back(ph);
@@ -888,6 +1021,7 @@ int main(int argc, char** argv)
     platform::PumpUntil([] { return false; }, 300ms);
     for (Recorder& r : recorders)
         r.Stop();
+    g_hostSteal.Stop();
     if (paplay > 0) {
         kill(paplay, SIGTERM);
         waitpid(paplay, nullptr, 0);
@@ -936,6 +1070,15 @@ int main(int argc, char** argv)
             [&](const Phase& ph) { return pair(ph.ownLateLessX[0], ph.ownLateLessX[1]); });
         row("X server's run delay (ms a second)", [&](const Phase& ph) {
             return fmt("%.1f", ph.xServerRunDelayMs / static_cast<double>(phaseSeconds));
+        });
+    }
+    const bool haveSteal = g_hostSteal.Works();
+    if (haveSteal) {
+        row("of them, still late less the most the host took one processor away in the interval (steal), deck A / B",
+            [&](const Phase& ph) { return pair(ph.ownLateLessSteal[0], ph.ownLateLessSteal[1]); });
+        row("host's steal of processors (ms a second, all; most of one in any 100 ms)", [&](const Phase& ph) {
+            return fmt("%.1f", ph.hostStealMs / static_cast<double>(phaseSeconds)) + "; " +
+                   fmt("%.0f ms", ph.hostStealMostIn100Ms);
         });
     }
     row("longest gap between refills (ms), deck A / B", [&](const Phase& ph) {
@@ -987,6 +1130,8 @@ int main(int argc, char** argv)
                         ++n, 'A' + st.deck, st.atSeconds, st.intervalMs, st.runDelayMs, st.busyMs, st.ownMs);
             if (haveXServer)
                 std::printf(" (the X server's run delay meanwhile %.1f ms)", st.xServerRunDelayMs);
+            if (haveSteal)
+                std::printf(" (the host took one processor away for %.0f ms)", st.hostStealMs);
             if (st.waitMs >= 0)
                 std::printf("; the notification waited %.1f ms to be served", st.waitMs);
             if (st.arrivalGapMs >= 0)
