@@ -712,11 +712,15 @@ void CTenvoDlg::Shutdown()
     const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
-        const char* names[] = {"crossFader", "deckAReaderRunning", "deckAProgress", "settingsFileWrites"};
-        const double values[] = {m_mainMixer->crossFader.Value(), m_decks[0]->IsReaderRunning() ? 1.0 : 0.0,
+        const char* names[] = {"crossFader",         "deckAReaderRunning", "deckAProgress",
+                               "settingsFileWrites", "deckAPlaying",       "deckBPlaying"};
+        const double values[] = {m_mainMixer->crossFader.Value(),
+                                 m_decks[0]->IsReaderRunning() ? 1.0 : 0.0,
                                  m_decks[0]->GetControls().progress.Value(),
-                                 static_cast<double>(platform::RegistryFileWrites())};
-        WriteStateReport(names, values, 4);
+                                 static_cast<double>(platform::RegistryFileWrites()),
+                                 static_cast<double>(g_deckPlaying[0].load()),
+                                 static_cast<double>(g_deckPlaying[1].load())};
+        WriteStateReport(names, values, 6);
     }
 
     ShowClosing();

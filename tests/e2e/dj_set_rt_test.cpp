@@ -20,6 +20,7 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -50,10 +51,13 @@ constexpr int kNeedleComponent = 48;
 constexpr double kCrossFaderRight = 0.76, kCrossFaderY = 0.74;
 
 // The strongest frequency of the recording over [from, from + count), 0
-// when it is silent.
+// when it is silent. The sound server's short gaps are taken out of what was
+// heard, so it can end before a mark read as the recorder's frame count: a
+// stretch past its end is the last one it has.
 double ToneAt(const std::vector<double>& s, long from, long count)
 {
-    if (from < 0 || from + count > static_cast<long>(s.size()) || Rms(s, from, count) < 100.0)
+    from = std::min(from, static_cast<long>(s.size()) - count);
+    if (from < 0 || Rms(s, from, count) < 100.0)
         return 0.0;
     return PeakFrequency(s, from, count);
 }
@@ -228,8 +232,16 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     int gaps = 0;
     const std::vector<double> heard = main.Channel(0, &gaps);
     const long piece = kRecordRate / 4;
-    EXPECT_NEAR(ToneAt(heard, aPlaying - piece, piece), 440.0, 15.0) << "deck A not heard on the main sink";
-    EXPECT_NEAR(ToneAt(heard, bAcross - piece, piece), 660.0, 15.0) << "deck B not heard after the cross-fade";
+    // What the program held and said at its close, for a failure below.
+    auto told = [&] {
+        std::string out = "; at the close:";
+        for (const auto& [name, value] : State())
+            out += " " + name + "=" + std::to_string(value);
+        return out + "; its stderr:\n" + Slurp(errors);
+    };
+    EXPECT_NEAR(ToneAt(heard, aPlaying - piece, piece), 440.0, 15.0) << "deck A not heard on the main sink" << told();
+    EXPECT_NEAR(ToneAt(heard, bAcross - piece, piece), 660.0, 15.0)
+        << "deck B not heard after the cross-fade" << told();
 
     // What the session left: both lists, the devices, every setting read at
     // start-up with its value.
