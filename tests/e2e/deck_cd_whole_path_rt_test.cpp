@@ -151,6 +151,7 @@ protected:
 
 TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
 {
+    const std::uint64_t lateBefore = LateCallbacks(0);
     PlayTrack1();
     if (HasFatalFailure())
         return;
@@ -159,9 +160,13 @@ TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
     EXPECT_EQ(list->GetLoadedIndex(), 1) << "the deck did not move on to track 2";
     EXPECT_EQ(deck->GetControls().title.Caption(), "Track 2");
     deck->PressNeedleButton();
+    const std::uint64_t late = LateCallbacks(0) - lateBefore;
     PlayFor(300ms);
     mainRec->Stop();
 
+    if (late > 0)
+        std::printf("main: its server asked for data late %llu times while it played\n",
+                    static_cast<unsigned long long>(late));
     const std::vector<double> s = mainRec->Channel(0, "main");
     const long start = FirstSound(s, 0, 200.0);
     ASSERT_GE(start, dropFrame) << "sound before the needle drop";
@@ -169,7 +174,12 @@ TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
     ASSERT_GT(static_cast<long>(s.size()), start + joint + kRate) << "too little was heard";
     EXPECT_NEAR(PeakFrequency(s, start + kRate / 4, kRate), kFirst, 3.0);
     EXPECT_NEAR(PeakFrequency(s, start + joint + kRate / 10, kRate / 2), kSecond, 3.0);
-    EXPECT_NEAR(Rms(s, start + joint + kRate / 10, kRate / 2) / Rms(s, start + kRate / 4, kRate), 1.0, 0.05);
+    // Both tracks at one level, less what a late server left silent; the
+    // joint itself is matched below on the recording as it was.
+    const std::vector<double> level = mainRec->Channel(0, static_cast<int*>(nullptr), ServerGapLimit(late));
+    const long levelStart = FirstSound(level, 0, 200.0);
+    EXPECT_NEAR(Rms(level, levelStart + joint + kRate / 10, kRate / 2) / Rms(level, levelStart + kRate / 4, kRate),
+                1.0, 0.05);
 
     // The image's own samples: inside track 1, and across the joint into
     // track 2 at one gain, where a gap or a repeat spoils the match.

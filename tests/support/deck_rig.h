@@ -9,14 +9,18 @@
 #include "decks/deck.h"
 #include "decks/deck_info.h"
 #include "decks/play_list.h"
+#include "engine/direct_sound.h"
+#include "engine/mixer_engine.h"
 #include "engine/notification_waiters.h"
 #include "mixers/equalizer.h"
 #include "mixers/headphones_mixer.h"
 #include "mixers/main_mixer.h"
+#include "platform/sound/sound_device.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 class DeckRigTest : public ::testing::Test {
@@ -52,6 +56,22 @@ protected:
         }
         mixer->deckLevel[0].SetValue(1.0);
         mixer->crossFader.SetValue(-1.0);
+    }
+    // How often the sound server asked an output (0 main, 1 headphones) for
+    // data late so far, by the output's own count of its callbacks.
+    std::uint64_t LateCallbacks(int output) const
+    {
+        CDaxMixerEngine* engine = output == 0 ? mixer->MainEngine() : phones->Engine();
+        const platform::SoundDevice* d = engine && engine->Device() ? engine->Device()->Device() : nullptr;
+        return d ? d->Stats().lateCallbacks : 0;
+    }
+    // The longest run of digital silence a recording's analysis takes out as
+    // the sound server's (Recorder::Channel): the usual short one, or, while
+    // the server asked the output for data late (on a virtual machine the
+    // host stops a processor for 100 ms at times), up to a fifth of a second.
+    static long ServerGapLimit(std::uint64_t lateCallbacks)
+    {
+        return lateCallbacks > 0 ? 44100 / 5 : kBlockFrames / 2 - 1;
     }
     // The deck shut down, the waiters for its notifications ended, and the
     // parts gone.

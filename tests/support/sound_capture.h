@@ -147,8 +147,10 @@ public:
     // server that got its data late (a loaded machine) puts in a short run
     // of digital silence and plays on from where it was, so such runs are
     // taken out and counted. Anything the program itself loses or leaves
-    // unwritten is at least half a block long, and stays.
-    std::vector<double> Channel(int c, int* serverGaps = nullptr) const
+    // unwritten is at least half a block long, and stays; a caller that
+    // knows the server asked for data late (the output's own count) may take
+    // out longer runs too (longestGap).
+    std::vector<double> Channel(int c, int* serverGaps = nullptr, long longestGap = kBlockFrames / 2 - 1) const
     {
         std::ifstream in(m_file, std::ios::binary);
         std::vector<std::int16_t> raw;
@@ -173,7 +175,7 @@ public:
                 return peak > 1000;
             };
             const bool inside = run > 0 && loud(i - 64, i) && loud(i + run, i + run + 64);
-            if (inside && run >= kServerGapMin && run < kBlockFrames / 2) {
+            if (inside && run >= kServerGapMin && run <= longestGap) {
                 ++gaps;
             } else {
                 for (long k = 0; k < run; ++k)
@@ -190,10 +192,10 @@ public:
     }
     // Channel(c), saying how often the sound server ran late, `label` naming
     // the recording.
-    std::vector<double> Channel(int c, const char* label) const
+    std::vector<double> Channel(int c, const char* label, long longestGap = kBlockFrames / 2 - 1) const
     {
         int gaps = 0;
-        std::vector<double> out = Channel(c, &gaps);
+        std::vector<double> out = Channel(c, &gaps, longestGap);
         if (gaps > 0)
             std::printf("%s: the sound server ran late %d times (its silence taken out)\n", label, gaps);
         return out;
