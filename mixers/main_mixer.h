@@ -116,6 +116,7 @@ public:
     // ones, and the seconds clock of the refill path.
     void SetMainOutputForTest(CDaxHubOutput* output) { m_main = output ? output : &m_mainEngineOutput; }
     void SetDeckForTest(int deck, CDaxHubDeck* hubDeck) { m_decks[deck == 1 ? 1 : 0] = hubDeck; }
+    CDaxHubDeck* DeckForTest(int deck) const { return m_decks[deck == 1 ? 1 : 0]; }
     void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
     void Show(bool on);

@@ -389,7 +389,11 @@ TEST_F(DeckCdTest, ChainsIntoTheNextTrackWithoutReloadAndEndsAtTheList)
     deck[0]->SetPositionFraction(0.96875);
     ASSERT_TRUE(Pump([&] { return deck[0]->IsChained(); }));
     const std::int32_t generation = deck[0]->ReaderGeneration();
-    // The blocks come on across the joint, sector after sector.
+    // The blocks come on across the joint, sector after sector. The test
+    // takes them as the output would, so the hub's own prefill (once the
+    // new reader is primed) must not take one of them meanwhile.
+    CDaxHubDeck* const hub = mixer->DeckForTest(0);
+    mixer->SetDeckForTest(0, nullptr);
     alignas(16) std::uint8_t block[4704];
     int sector = 968;
     int checked = 0;
@@ -400,6 +404,7 @@ TEST_F(DeckCdTest, ChainsIntoTheNextTrackWithoutReloadAndEndsAtTheList)
         ++checked;
     }
     EXPECT_GT(checked, 20);
+    mixer->SetDeckForTest(0, hub);
     // The old track played out: the play list moves on, the reader stays.
     while (deck[0]->GetChainEndCount() > 0)
         deck[0]->DecrementChainEndCount();
