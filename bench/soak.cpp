@@ -189,14 +189,9 @@ public:
     // Summed over processors, from a to b.
     double TotalMs(TraceClock::time_point a, TraceClock::time_point b) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const Sample* x = At(a);
-        const Sample* y = At(b);
-        if (!x || !y)
-            return 0;
         double sum = 0;
-        for (std::size_t c = 0; c < std::min(x->ticks.size(), y->ticks.size()); ++c)
-            sum += static_cast<double>(y->ticks[c] - x->ticks[c]);
+        for (const unsigned long long ticks : Stolen(a, b))
+            sum += static_cast<double>(ticks);
         return sum * m_msPerTick;
     }
     // The most one processor lost from a to b, and what was booked up to a
@@ -245,16 +240,23 @@ private:
                                          [](const Sample& s, TraceClock::time_point v) { return s.at < v; });
         return it == m_samples.end() ? &m_samples.back() : &*it;
     }
-    double MostOfOne(TraceClock::time_point a, TraceClock::time_point b) const
+    // Each processor's stolen ticks from a to b.
+    std::vector<unsigned long long> Stolen(TraceClock::time_point a, TraceClock::time_point b) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Sample* x = At(a);
         const Sample* y = At(b);
-        if (!x || !y)
-            return 0;
+        std::vector<unsigned long long> out;
+        if (x && y)
+            for (std::size_t c = 0; c < std::min(x->ticks.size(), y->ticks.size()); ++c)
+                out.push_back(y->ticks[c] - x->ticks[c]);
+        return out;
+    }
+    double MostOfOne(TraceClock::time_point a, TraceClock::time_point b) const
+    {
         unsigned long long most = 0;
-        for (std::size_t c = 0; c < std::min(x->ticks.size(), y->ticks.size()); ++c)
-            most = std::max(most, y->ticks[c] - x->ticks[c]);
+        for (const unsigned long long ticks : Stolen(a, b))
+            most = std::max(most, ticks);
         return static_cast<double>(most) * m_msPerTick;
     }
 
