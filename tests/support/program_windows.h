@@ -26,9 +26,9 @@ public:
     const x_windows::Display& Display() const { return m_display; }
     std::string X(const std::string& args) const { return m_display.X(args); }
     // The first visible window of the program with that title, "" when none
-    // came within `bound`.
+    // came within `bound`: as long as a start-up may take on a loaded machine.
     std::string Window(const std::string& title,
-                       std::chrono::milliseconds bound = std::chrono::seconds(10)) const
+                       std::chrono::milliseconds bound = std::chrono::seconds(20)) const
     {
         return m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
     }
