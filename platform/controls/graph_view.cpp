@@ -1,5 +1,6 @@
 #include "platform/controls/graph_view.h"
 
+#include "platform/controls/c_locale_scale_draw.h"
 #include "platform/controls/qwt_series_store_fix.h"
 
 #include <qwt_plot_canvas.h>
@@ -32,6 +33,8 @@ constexpr int kLabelGapUpDown = 3;
 GraphView::GraphView(GraphControl& model, QWidget* parent) : QwtPlot(parent), m_binding(this, &model)
 {
     setAutoReplot(false);
+    setAxisScaleDraw(QwtPlot::xBottom, new CLocaleScaleDraw);
+    setAxisScaleDraw(QwtPlot::yLeft, new CLocaleScaleDraw);
     canvas()->installEventFilter(this);
     canvas()->setMouseTracking(false);
     m_binding.SetOnChange([this](ControlChange what) {

@@ -1,4 +1,5 @@
 #include "platform/controls/slide_view.h"
+#include "platform/controls/c_locale_scale_draw.h"
 
 #include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
@@ -75,7 +76,7 @@ void SlideView::paintEvent(QPaintEvent*)
 
     // Scale.
     if (axis.TicksVisible()) {
-        QwtScaleDraw draw;
+        CLocaleScaleDraw draw;
         QwtLinearScaleEngine engine;
         const int divisions = axis.MajorDivisions() > 0 ? axis.MajorDivisions() : 5;
         const double lo = axis.GetMinimum(), hi = axis.GetMaximum();

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -321,6 +322,26 @@ TEST_F(ViewTest, GraphAxisLabelsKeepClearOfEachOther)
             EXPECT_GE(view->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick).size(), 2) << where;
         }
     }
+}
+
+// A desktop in a locale with a decimal comma still reads the axes as the
+// program writes its own numbers.
+TEST_F(ViewTest, GraphAxisLabelsIgnoreTheDesktopsLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CNiGraph g;
+    g.SetGeometry({0, 0, 300, 200});
+    QWidget frame;
+    auto* view = static_cast<GraphView*>(CreateControlView(g, &frame));
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.5, "0.5"}, {-2.25, "-2.25"}, {280000, "280000"}, {1e-7, "1e-07"}};
+    for (const auto& c : cases)
+        for (const int id : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)})
+            EXPECT_EQ(view->axisScaleDraw(id)->label(c.value).text().toStdString(), c.text) << c.value;
+    QLocale::setDefault(before);
 }
 
 TEST_F(ViewTest, LedStripRepaintsOnlyChangedLights)
