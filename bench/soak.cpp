@@ -509,6 +509,7 @@ struct SinkFigures {
     int silences = 0;
     double longestSilenceMs = 0;
     int phaseJumps = 0;
+    std::vector<double> jumpsAt;  // seconds into the stretch, the first few
 };
 
 // Silences of 2 ms or more (both channels exactly zero) and phase jumps of
@@ -566,8 +567,11 @@ SinkFigures Analyse(const std::vector<double>& left, long from, long to)
             d -= 2 * M_PI * std::round(d / (2 * M_PI));
             // The tone's frequency wanders a little (drift correction): follow
             // it slowly, and call a step against it a jump.
-            if (std::fabs(d - drift) > 0.5)
+            if (std::fabs(d - drift) > 0.5) {
                 ++f.phaseJumps;
+                if (f.jumpsAt.size() < 12)
+                    f.jumpsAt.push_back(static_cast<double>(w - from) / kRate);
+            }
             else
                 drift += (d - drift) * 0.05;
         }
@@ -607,6 +611,8 @@ struct Phase {
     int frameRate = 0;
     std::uint64_t lateCallbacks[2] = {};
     double longestCallbackMs[2] = {};
+    long repositions[2] = {};  // the headphones' drift correction, per deck
+    std::vector<double> repositionsAt;  // deck B's (heard on Headphones), seconds into the phase
     SinkFigures sinks[3];  // main, headphones, baseline
     double pitchWorst[2] = {};
     double pitchShareOff = 0;  // share of samples more than 0.5 % off
@@ -802,6 +808,9 @@ int main(int argc, char** argv)
     // Pitch samples every 100 ms and the busy user interface.
     bool busy = false;
     long pitchSamples = 0, pitchOff = 0;
+    long repositionsSeen = 0;
+    double tickerPhaseStart = 0;
+    std::vector<double> repositionsAt;
     double pitchWorst[2] = {};
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -812,6 +821,12 @@ int main(int argc, char** argv)
                 pitchOff += e > 0.005;
         }
         ++pitchSamples;
+        if (CDaxMixerEngine* e = phones->Engine()) {
+            const long n = e->DriftRepositions(1);
+            for (; repositionsSeen < n; ++repositionsSeen)
+                if (repositionsAt.size() < 12)
+                    repositionsAt.push_back(Seconds() - tickerPhaseStart);
+        }
         if (busy) {
             platform::DispatchScope scope(platform::DispatchKind::Other, 0, "soak: busy interface, 30 ms");
             BusyStretch b;
@@ -931,6 +946,10 @@ int main(int argc, char** argv)
             ph.frames[r][0] = recorders[r].Frames();
         pitchSamples = pitchOff = 0;
         pitchWorst[0] = pitchWorst[1] = 0;
+        const long repositions0[2] = {phones->Engine() ? phones->Engine()->DriftRepositions(0) : 0,
+                                      phones->Engine() ? phones->Engine()->DriftRepositions(1) : 0};
+        repositionsSeen = repositions0[1];
+        repositionsAt.clear();
         g_busy.clear();
         g_stalls.clear();
         g_phaseStart = TraceClock::now();
@@ -954,6 +973,7 @@ int main(int argc, char** argv)
         }
         busy = p == 2;
         const double cpu0 = CpuSeconds(), wall0 = Seconds();
+        tickerPhaseStart = wall0;
         platform::PumpUntil([] { return false; }, std::chrono::milliseconds(phaseSeconds * 1000));
         const TraceClock::time_point phaseEnd = TraceClock::now();
         ph.cpuShare = (CpuSeconds() - cpu0) / (Seconds() - wall0);
@@ -983,7 +1003,9 @@ int main(int argc, char** argv)
             ph.lateCallbacks[d] = after.lateCallbacks - before[d].lateCallbacks;
             ph.longestCallbackMs[d] = after.longestIntervalMs;
             ph.pitchWorst[d] = pitchWorst[d];
+            ph.repositions[d] = phones->Engine() ? phones->Engine()->DriftRepositions(d) - repositions0[d] : 0;
         }
+        ph.repositionsAt = repositionsAt;
         ph.graphRedraws = mixer->GraphRedraws() - redraws0;
         ph.graphDropped = mixer->GraphUpdatesDropped() - dropped0;
         ph.graph3DRedraws = mixer->Graph3DRedraws() - threeD0;
@@ -1114,11 +1136,26 @@ int main(int argc, char** argv)
                    "), " + std::to_string(ph.sinks[r].phaseJumps);
         });
     }
+    row("headphones drift re-positions, deck A / B", [&](const Phase& ph) { return pair(ph.repositions[0], ph.repositions[1]); });
     row("headphones pitch error, worst deck A / B", [&](const Phase& ph) {
         return fmt("%.3f %%", 100 * ph.pitchWorst[0]) + " / " + fmt("%.3f %%", 100 * ph.pitchWorst[1]);
     });
     row("headphones share of time > 0.5 % off (deck A)", [&](const Phase& ph) { return fmt("%.1f %%", 100 * ph.pitchShareOff); });
     row("program CPU share (of one core)", [&](const Phase& ph) { return fmt("%.0f %%", 100 * ph.cpuShare); });
+
+    // When the Headphones' tone jumped, against when the drift correction
+    // moved deck B's buffer (read every 100 ms).
+    for (const Phase& ph : phases) {
+        if (ph.sinks[1].jumpsAt.empty() && ph.repositionsAt.empty())
+            continue;
+        std::printf("soak: %s, Headphones phase jumps at", ph.name.c_str());
+        for (double t : ph.sinks[1].jumpsAt)
+            std::printf(" %.2f", t);
+        std::printf(" s; deck B re-positions at");
+        for (double t : ph.repositionsAt)
+            std::printf(" %.1f", t);
+        std::printf(" s\n");
+    }
 
     // The interface thread's longest stalls.
     for (const Phase& ph : phases) {

@@ -163,14 +163,14 @@ void CDaxMixerEngine::CorrectDrift(int deck, int target)
     }
     AcceptDrift(d, drift, now);
 
-    long long sum = 0;
-    for (int i = 0; i < track.recentCount; ++i)
-        sum += track.recent[i];
-    const long long mean = sum / track.recentCount;
-    if (std::llabs(mean) <= kDriftThreshold)
+    int sorted[kDriftMedianReadings];
+    std::copy(track.recent, track.recent + track.recentCount, sorted);
+    std::nth_element(sorted, sorted + track.recentCount / 2, sorted + track.recentCount);
+    if (std::abs(sorted[track.recentCount / 2]) <= kDriftThreshold)
         return;
 
     m_lastCorrectionTime[d] = now;
+    ++m_repositions[d];
     if (m_device != nullptr)
         m_device->SetForwardPosition(d, target);
     const double window = now - track.startTime;
@@ -202,8 +202,8 @@ void CDaxMixerEngine::AcceptDrift(int d, int drift, double now)
     track.hasLast = true;
     track.last = drift;
     track.recent[track.recentNext] = drift;
-    track.recentNext = (track.recentNext + 1) % kDriftMeanReadings;
-    track.recentCount = std::min(track.recentCount + 1, kDriftMeanReadings);
+    track.recentNext = (track.recentNext + 1) % kDriftMedianReadings;
+    track.recentCount = std::min(track.recentCount + 1, kDriftMedianReadings);
     track.blockSum += drift;
     if (++track.blockCount == kDriftStepReadings) {
         const double mean = static_cast<double>(track.blockSum) / kDriftStepReadings;

@@ -21,9 +21,13 @@ public:
     static constexpr int kDriftThreshold = 10000;
     // The drift correction's filter: a reading that jumps this far from the
     // last one is held back until the next confirms it; the threshold is
-    // judged on the mean of the last few readings.
+    // judged on the median of the readings of the last second and a half or
+    // so. An output the sound server stops asking for a while falls behind
+    // and then leaps ahead as the server refills its buffer, for a few tenths
+    // of a second, while what is heard stays in step: the median rides that
+    // out where the mean of a few readings re-positioned twice, both skips.
     static constexpr int kDriftJumpBytes = 8192;
-    static constexpr int kDriftMeanReadings = 8;
+    static constexpr int kDriftMedianReadings = 64;
     // Two successive means of this many readings further apart than any
     // clock could drift in that time are a step (an output that stalled),
     // not drift: the rate is then measured afresh from there.
@@ -59,6 +63,9 @@ public:
 
     void CorrectDrift(int deck, int target);
     std::int16_t GetDrift(int deck) const;
+    // How often the drift correction has moved the deck's buffer onto its
+    // target: each move is a skip the listener hears.
+    long DriftRepositions(int deck) const { return m_repositions[Deck(deck)]; }
     float MeasureRate(int deck);
     HRESULT SetForwardFrequency(int deck, int hz);
     int StoredForwardFrequency(int deck) const { return m_forwardFrequency[deck == 1 ? 1 : 0]; }
@@ -113,6 +120,7 @@ private:
     platform::HWND m_owner;
     std::uint8_t m_driftMeasured[2] = {0, 0};
     double m_lastCorrectionTime[2] = {0.0, 0.0};
+    long m_repositions[2] = {0, 0};
     float m_balance = 0.0f;
     float m_lineVolume = 0.0f;
     std::unique_ptr<CDaxDirectSound> m_device;
@@ -121,14 +129,14 @@ private:
     int m_previousDrift[2] = {0, 0};
     int m_nominalFrequency[2] = {44100, 44100};
     // What the drift correction keeps since the last re-position: the last
-    // accepted reading, one held back, the recent readings for the mean, and
+    // accepted reading, one held back, the recent readings for the median, and
     // the sums of a least-squares line through drift over time.
     struct DriftTrack {
         bool hasLast = false;
         int last = 0;
         bool hasPending = false;
         int pending = 0;
-        int recent[kDriftMeanReadings] = {};
+        int recent[kDriftMedianReadings] = {};
         int recentCount = 0;
         int recentNext = 0;
         long long blockSum = 0;

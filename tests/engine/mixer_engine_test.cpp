@@ -279,3 +279,50 @@ TEST_F(MixerEngineTest, DriftCorrectionStaysOnPitchWithJitteringClocks)
         }
     }
 }
+
+TEST_F(MixerEngineTest, DriftCorrectionRidesOutStallsTheServerBufferCovers)
+{
+    // Both outputs on one clock, each rendering ahead of what is heard by
+    // what its sound server holds (150 to 200 ms, topped up in 50 ms
+    // requests). Every 4 s one of them stops being asked for 100 to 190 ms,
+    // which its server's buffer covers, and then refills it at once: its
+    // rendered position falls behind and leaps ahead although nothing heard
+    // went out of step. Two minutes of that need no re-position.
+    for (auto* e : {&mainEngine, &phonesEngine}) {
+        ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
+        e->SetForwardFrequency(0, 44100);
+        e->PlayForward(0);
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> stall(0.100, 0.190), fill(0.150, 0.200);
+    OfflineSoundOutput* outputs[2] = {main.get(), phones.get()};
+    long rendered[2] = {0, 0};
+    double lead[2] = {0.2, 0.2}, stalledUntil[2] = {0, 0};
+    const double step = 1176 / 44100.0;
+    int repositions = 0;
+    for (double t = step; t < 120.0; t += step) {
+        if (std::fmod(t, 4.0) < step) {
+            const int o = static_cast<int>(t / 4) % 2;
+            stalledUntil[o] = t + stall(random);
+        }
+        for (int o = 0; o < 2; ++o) {
+            if (t < stalledUntil[o])
+                continue;  // not asked: what is heard comes from the server's buffer
+            const double heard = t * 44100.0;
+            if (heard + 0.150 * 44100.0 > static_cast<double>(rendered[o]))
+                lead[o] = fill(random);  // asked again: the server tops its buffer up
+            const long due = static_cast<long>((heard + lead[o] * 44100.0) / 512) * 512;
+            if (due > rendered[o]) {
+                outputs[o]->Advance(static_cast<int>(due - rendered[o]));
+                rendered[o] = due;
+            }
+        }
+        now = 100.0 + t;
+        const int before = phonesEngine.Device()->GetForwardPlayPosition(0);
+        phonesEngine.CorrectDrift(0, mainEngine.GetForwardPlayPosition(0));
+        if (phonesEngine.Device()->GetForwardPlayPosition(0) != before)
+            ++repositions;
+    }
+    EXPECT_EQ(repositions, 0);
+    EXPECT_EQ(phonesEngine.Device()->GetForwardFrequency(0), 44100);
+}

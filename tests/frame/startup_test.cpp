@@ -420,14 +420,18 @@ TEST_F(StartupTest, ShutdownMessageFromAWorkerEndsTheLoopWithStatusZero)
             workerDone = true;
         });
     });
-    // Bound the run: a broken close would otherwise never end the loop.
+    // Bound the run: a broken close would otherwise never end the loop. The
+    // loop must have ended by the message, not by this.
+    bool watchdogClosed = false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] { dialog.Widget()->close(); });
-    watchdog.start(10000);
-    const auto start = std::chrono::steady_clock::now();
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogClosed = true;
+        dialog.Widget()->close();
+    });
+    watchdog.start(30000);
     EXPECT_EQ(dialog.DoModal(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(watchdogClosed) << "the shutdown message did not end the loop";
     EXPECT_TRUE(platform::PumpUntil([&] { return workerDone.load(); }, 5s));
     if (worker.joinable())
         worker.join();

@@ -1,6 +1,7 @@
 // Real outputs through SDL on a PulseAudio server with the null sinks "Main"
 // and "Headphones" (started by scripts/test): both play at once and the
 // monitors are recorded and checked.
+#include "platform/sound/sdl_sound_output.h"
 #include "platform/sound/sound_device.h"
 #include "tests/support/sound_capture.h"
 
@@ -138,7 +139,7 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
         EXPECT_EQ(st.periodFrames, 512);
         EXPECT_NE(st.priority, OutputPriority::Unknown);
         if (st.driver == "pulseaudio" && std::getenv("PULSE_LATENCY_MSEC") == nullptr) {
-            EXPECT_EQ(st.serverLatencyMs, 100);
+            EXPECT_EQ(st.serverLatencyMs, platform::SdlSoundOutput::kServerLatencyMs);
         }
         std::printf("%s: %s driver, period %d frames, server latency %d ms, audio thread %s; %llu callbacks, "
                     "%llu late, longest %.1f ms\n",
