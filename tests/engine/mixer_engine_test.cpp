@@ -65,6 +65,15 @@ protected:
         phonesEngine.SetClock([this] { return now; });
         mainEngine.SetClock([this] { return now; });
     }
+    // Deck A playing forward at 44100 Hz on both outputs.
+    void PlayDeckOnBoth()
+    {
+        for (auto* e : {&mainEngine, &phonesEngine}) {
+            ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
+            e->SetForwardFrequency(0, 44100);
+            e->PlayForward(0);
+        }
+    }
     std::shared_ptr<OfflineSoundOutput> main, phones;
     CDaxMixerEngine mainEngine{0, nullptr};
     CDaxMixerEngine phonesEngine{1, nullptr};
@@ -171,11 +180,7 @@ TEST_F(MixerEngineTest, DriftStaysWithinItsThresholdOverAnHour)
 {
     // The headphones output's clock runs 100 ppm fast. The hub corrects at
     // every forward refill of the main output, once a block.
-    for (auto* e : {&mainEngine, &phonesEngine}) {
-        ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
-        e->SetForwardFrequency(0, 44100);
-        e->PlayForward(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayDeckOnBoth());
     const double ratio = 1.0001;
     double owed = 0;
     int worst = 0, corrections = 0;
@@ -229,11 +234,7 @@ TEST_F(MixerEngineTest, DriftCorrectionStaysOnPitchWithJitteringClocks)
         for (const double phonesRatio : {0.997, 0.9998, 1.0, 1.0002, 1.003}) {
             SCOPED_TRACE(testing::Message() << "ratio " << phonesRatio << (stalls ? " with stalls" : ""));
             SetUp();
-            for (auto* e : {&mainEngine, &phonesEngine}) {
-                ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
-                e->SetForwardFrequency(0, 44100);
-                e->PlayForward(0);
-            }
+            ASSERT_NO_FATAL_FAILURE(PlayDeckOnBoth());
             std::mt19937 random(7);
             std::uniform_real_distribution<double> delay(0.0, 0.025), stall(0.005, 0.040);
             JitteryClock clocks[2] = {{1.0}, {phonesRatio}};
@@ -288,11 +289,7 @@ TEST_F(MixerEngineTest, DriftCorrectionRidesOutStallsTheServerBufferCovers)
     // which its server's buffer covers, and then refills it at once: its
     // rendered position falls behind and leaps ahead although nothing heard
     // went out of step. Two minutes of that need no re-position.
-    for (auto* e : {&mainEngine, &phonesEngine}) {
-        ASSERT_EQ(e->CreateDeckBuffers(0, 44100, false), S_OK);
-        e->SetForwardFrequency(0, 44100);
-        e->PlayForward(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayDeckOnBoth());
     std::mt19937 random(11);
     std::uniform_real_distribution<double> stall(0.100, 0.190), fill(0.150, 0.200);
     OfflineSoundOutput* outputs[2] = {main.get(), phones.get()};
