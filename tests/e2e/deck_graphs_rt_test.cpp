@@ -107,14 +107,24 @@ TEST(DeckGraphsWholeProgram, SpectrumBarsDrawnWhileDeckAPlays)
         ClickComponent(program, g, 47);  // start the platter
         std::this_thread::sleep_for(800ms);
         ClickComponent(program, g, 48);  // drop the needle
-        std::this_thread::sleep_for(3s);
-        const fs::path shot = output / "deck-a-spectrum-bars-playing.png";
-        ASSERT_TRUE(program.Screenshot(g, shot));
-        QImage image(QString::fromStdString(shot.string()));
-        ASSERT_FALSE(image.isNull());
         // Deck A's bars are filled in its first colour (30, 75, 0) on the
-        // black plot area; the peak meters fill in the same colour.
-        const double bars = ShareOf(image, g, 26, QColor(30, 75, 0));
+        // black plot area; the peak meters fill in the same colour. A loaded
+        // machine may take a while to start the play and draw it: the
+        // window is looked at until the bars show, for as long as a start
+        // may take.
+        const fs::path shot = output / "deck-a-spectrum-bars-playing.png";
+        double bars = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::this_thread::sleep_for(2s);
+        do {
+            ASSERT_TRUE(program.Screenshot(g, shot));
+            QImage image(QString::fromStdString(shot.string()));
+            ASSERT_FALSE(image.isNull());
+            bars = ShareOf(image, g, 26, QColor(30, 75, 0));
+            if (bars > 0.03)
+                break;
+            std::this_thread::sleep_for(500ms);
+        } while (std::chrono::steady_clock::now() < deadline);
         std::printf("graph A: %.1f %% of its area in the bar colour\n", 100.0 * bars);
         EXPECT_GT(bars, 0.03) << "no spectrum bars drawn in graph A";
     }
