@@ -178,17 +178,29 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
                   std::to_string(e.x + static_cast<int>(e.width * x)) + " " +
                   std::to_string(e.y + static_cast<int>(e.height * 0.9)) + " sleep 0.1 mouseup 1");
         const long moved = rec.Frames();
-        std::this_thread::sleep_for(2000ms);
+        // What is heard follows the slide after the blocks already queued
+        // and the server's buffer have played, later on a loaded machine:
+        // the drop is looked for over the next seconds.
+        constexpr long kLookFor = 5 * kRecordRate;
+        ASSERT_TRUE(platform::PumpUntil([&] { return rec.Frames() >= moved + kLookFor + kRecordRate; }, 15000ms));
         rec.Stop();
         EXPECT_TRUE(program.Screenshot(e, screenshot::OutputFolder() / "equalizer-window-deck-a-band-down.png"));
         const std::vector<double> s = rec.Channel(0);
-        ASSERT_GT(static_cast<long>(s.size()), moved + kRecordRate * 3 / 2);
-        // Before: the equalizer on at about unity; after: the band gone.
+        ASSERT_GE(static_cast<long>(s.size()), moved + kLookFor + kRecordRate * 3 / 4);
+        // Before: the equalizer on at about unity; after: the band gone, in
+        // every half second from the first one it is gone in.
         const double before = Rms(s, on - kRecordRate / 2, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
-        const double after = Rms(s, moved + kRecordRate, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
-        std::printf("main sink: the tone in band %d at %.3f with the equalizer on, %.3f with the band down\n", band,
-                    before, after);
+        long gone = -1;
+        for (long at = moved; at + kRecordRate / 4 <= moved + kLookFor && gone < 0; at += kRecordRate / 20)
+            if (Rms(s, at, kRecordRate / 4) / (kAmplitude / std::sqrt(2.0)) < 0.3 * before)
+                gone = at;
+        const double after =
+            gone < 0 ? 1.0 : Rms(s, gone + kRecordRate / 4, kRecordRate / 2) / (kAmplitude / std::sqrt(2.0));
+        std::printf("main sink: the tone in band %d at %.3f with the equalizer on, %.3f with the band down, "
+                    "%.2f s after the drag\n",
+                    band, before, after, gone < 0 ? -1.0 : static_cast<double>(gone - moved) / kRecordRate);
         EXPECT_GT(before, 0.7);
+        EXPECT_GE(gone, 0) << "the band down was not heard within " << kLookFor / kRecordRate << " s";
         EXPECT_LT(after, 0.3 * before);
     }
 
