@@ -39,6 +39,7 @@ ProgramWindows StartProgram(const fs::path& home, const fs::path& track)
     program_run::Changes changes = program_run::PrivateFolders(home);
     changes["QT_QPA_PLATFORM"] = "xcb";
     changes["TENVO_TEST_TRACK_A"] = track.string();
+    changes["TENVO_STATE_REPORT"] = (home / "state").string();
     return ProgramWindows("", changes, home / "stderr.txt");
 }
 
@@ -127,6 +128,14 @@ TEST(DeckGraphsWholeProgram, SpectrumBarsDrawnWhileDeckAPlays)
         } while (std::chrono::steady_clock::now() < deadline);
         std::printf("graph A: %.1f %% of its area in the bar colour\n", 100.0 * bars);
         EXPECT_GT(bars, 0.03) << "no spectrum bars drawn in graph A";
+        if (bars <= 0.03)
+            fs::copy_file(shot, output / "deck-a-spectrum-bars-missing.png", fs::copy_options::overwrite_existing);
+    }
+    // The program wrote its state as it closed: whether the deck played.
+    if (::testing::Test::HasFailure()) {
+        for (const auto& [name, value] : program_run::ReadState(dir / "state"))
+            std::printf("state: %s = %g\n", name.c_str(), value);
+        std::printf("program's stderr:\n%s\n", program_run::ReadFile(dir / "stderr.txt").c_str());
     }
     fs::remove_all(dir);
 }
