@@ -713,14 +713,25 @@ void CTenvoDlg::Shutdown()
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
         const char* names[] = {"crossFader",         "deckAReaderRunning", "deckAProgress",
-                               "settingsFileWrites", "deckAPlaying",       "deckBPlaying"};
+                               "settingsFileWrites", "deckAPlaying",       "deckBPlaying",
+                               "graphsThreadRunning", "graphsThreadStarts", "deckAMetersOff",
+                               "uiOverloaded",        "deckAOutputLow",     "deckADiscBufferLow",
+                               "graphRedraws",        "graphUpdatesDropped"};
         const double values[] = {m_mainMixer->crossFader.Value(),
                                  m_decks[0]->IsReaderRunning() ? 1.0 : 0.0,
                                  m_decks[0]->GetControls().progress.Value(),
                                  static_cast<double>(platform::RegistryFileWrites()),
                                  static_cast<double>(g_deckPlaying[0].load()),
-                                 static_cast<double>(g_deckPlaying[1].load())};
-        WriteStateReport(names, values, 6);
+                                 static_cast<double>(g_deckPlaying[1].load()),
+                                 m_graphsThread.Running() ? 1.0 : 0.0,
+                                 static_cast<double>(m_graphsThread.Starts()),
+                                 static_cast<double>(g_deckMetersOff[0].load()),
+                                 static_cast<double>(g_uiOverloaded.load()),
+                                 static_cast<double>(g_deckOutputLow[0].load()),
+                                 static_cast<double>(g_deckDiscBufferLow[0].load()),
+                                 static_cast<double>(m_mainMixer->GraphRedraws()),
+                                 static_cast<double>(m_mainMixer->GraphUpdatesDropped())};
+        WriteStateReport(names, values, 14);
     }
 
     ShowClosing();

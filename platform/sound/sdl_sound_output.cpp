@@ -232,31 +232,17 @@ OutputPriority ProbeAudioThreadPriority()
 }
 
 // libpulse reads PULSE_LATENCY_MSEC when a stream connects, which SDL does
-// inside SDL_OpenAudioDevice; it is set only around that call so that the
-// programs this process starts keep their own.
-class PulseLatencyScope {
-public:
-    explicit PulseLatencyScope(int ms)
-    {
-        const char* old = std::getenv("PULSE_LATENCY_MSEC");
-        m_hadOld = old != nullptr;
-        if (m_hadOld)
-            m_old = old;
-        if (ms > 0)
-            setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
-    }
-    ~PulseLatencyScope()
-    {
-        if (m_hadOld)
-            setenv("PULSE_LATENCY_MSEC", m_old.c_str(), 1);
-        else
-            unsetenv("PULSE_LATENCY_MSEC");
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+// inside SDL_OpenAudioDevice. It is put in the environment once, before main
+// and so before any thread: SDL's threads read the environment (its hints)
+// at any time, and a setenv that adds a variable moves the environment under
+// a concurrent getenv. A user's own value stays. Programs this process starts
+// inherit it; the sound tools the tests and the soak start unset it.
+[[maybe_unused]] const bool g_pulseLatencyInEnvironment = [] {
+    const char* own = std::getenv("PULSE_LATENCY_MSEC");
+    if (own == nullptr || std::atoi(own) <= 0)
+        setenv("PULSE_LATENCY_MSEC", std::to_string(SdlSoundOutput::kServerLatencyMs).c_str(), 1);
+    return true;
+}();
 
 // On the SDL thread.
 // The default output's name is read once, as the subsystem starts: SDL's
@@ -438,13 +424,10 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
             }
             const char* name = deviceName.empty() ? nullptr : deviceName.c_str();
             SDL_AudioDeviceID id = 0;
-            {
-                PulseLatencyScope latency(opening->latencyMs);
+            id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
+            if (id == 0 && OpenDevices() == 0) {
+                RestartSdlAudio();
                 id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
-                if (id == 0 && OpenDevices() == 0) {
-                    RestartSdlAudio();
-                    id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
-                }
             }
             if (id == 0) {
                 opening->error = SDL_GetError();

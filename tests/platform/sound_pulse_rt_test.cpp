@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,8 +139,17 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
         EXPECT_GT(st.callbacks, 0u);
         EXPECT_EQ(st.periodFrames, 512);
         EXPECT_NE(st.priority, OutputPriority::Unknown);
-        if (st.driver == "pulseaudio" && std::getenv("PULSE_LATENCY_MSEC") == nullptr) {
-            EXPECT_EQ(st.serverLatencyMs, platform::SdlSoundOutput::kServerLatencyMs);
+        if (st.driver == "pulseaudio") {
+            // The program's own unless this process was started with one.
+            std::ifstream started("/proc/self/environ");
+            std::string own;
+            for (std::string entry; std::getline(started, entry, '\0');)
+                if (entry.rfind("PULSE_LATENCY_MSEC=", 0) == 0)
+                    own = entry.substr(19);
+            EXPECT_EQ(st.serverLatencyMs, own.empty() || std::atoi(own.c_str()) <= 0
+                                              ? platform::SdlSoundOutput::kServerLatencyMs
+                                              : std::atoi(own.c_str()));
+            EXPECT_EQ(std::atoi(std::getenv("PULSE_LATENCY_MSEC")), st.serverLatencyMs);
         }
         std::printf("%s: %s driver, period %d frames, server latency %d ms, audio thread %s; %llu callbacks, "
                     "%llu late, longest %.1f ms\n",
