@@ -46,6 +46,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -731,7 +732,8 @@ void CTenvoDlg::Shutdown()
                                  static_cast<double>(g_deckDiscBufferLow[0].load()),
                                  static_cast<double>(m_mainMixer->GraphRedraws()),
                                  static_cast<double>(m_mainMixer->GraphUpdatesDropped())};
-        WriteStateReport(names, values, 14);
+        static_assert(std::size(names) == std::size(values));
+        WriteStateReport(names, values, static_cast<int>(std::size(values)));
     }
 
     ShowClosing();

@@ -423,8 +423,7 @@ HRESULT SdlSoundOutput::Start(const std::shared_ptr<SoundMixer>& mixer, const Wa
                 opening->latencyMs = own != nullptr && std::atoi(own) > 0 ? std::atoi(own) : kServerLatencyMs;
             }
             const char* name = deviceName.empty() ? nullptr : deviceName.c_str();
-            SDL_AudioDeviceID id = 0;
-            id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
+            SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
             if (id == 0 && OpenDevices() == 0) {
                 RestartSdlAudio();
                 id = SDL_OpenAudioDevice(name, 0, &want, &opening->have, 0);
