@@ -19,6 +19,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -239,7 +240,7 @@ void CDaxMainMixer::Refill(int deck)
         return;
     const int p = m_main->GetForwardPlayPosition(deck);
     const double t = Now();
-    NoteRefillTime(deck, t);
+    NoteRefillTime(deck, t, std::chrono::duration<double>(platform::CurrentMessageWait()).count());
     if (m_phones && m_phones->IsVolumeEnabled())
         m_phones->CorrectDeckDrift(deck, p, t, hubDeck->GetPlaybackRate());
     hubDeck->SetPlayPositions(0, m_main->GetReverseWriteCursor(deck));

@@ -180,8 +180,11 @@ public:
     std::int32_t FrameRate() const { return m_frameRateValue; }
     long GraphRedraws() const { return m_graphRedraws; }
     long GraphUpdatesDropped() const { return m_graphUpdatesDropped; }
-    // A refill later than this after the one before defers the graph
-    // updates for the given time, so that the refills catch up first.
+    // A refill later than this after the one before, because its
+    // notification waited for the interface thread, defers the graph updates
+    // for the given time, so that the refills catch up first. A notification
+    // that itself came late (the sound server asked for nothing meanwhile) is
+    // no fault of the drawing and defers nothing.
     static constexpr double kLateRefillSeconds = 2.0 * kBlockFrames / 44100.0;
     static constexpr double kGraphsDeferSeconds = 0.25;
     // The 3D graph's surface is redrawn at most once in this many seconds;
@@ -272,8 +275,9 @@ private:
     void Feed3DGraph(int deck, bool redraw);
     void CopyScope(int deck);
     void ConnectMeterControls();
-    // A refill that comes late holds back the graphs for a while.
-    void NoteRefillTime(int deck, double now);
+    // A refill that comes late holds back the graphs for a while; waited is
+    // how long its notification waited for this thread.
+    void NoteRefillTime(int deck, double now, double waited);
 
     // The window's own controls (main_mixer_window.cpp) and its layout and
     // window places (main_mixer_layout.cpp).

@@ -25,14 +25,17 @@ const CNiColor kBlack(0, 0, 0);
 
 } // namespace
 
-void CDaxMainMixer::NoteRefillTime(int deck, double now)
+void CDaxMainMixer::NoteRefillTime(int deck, double now, double waited)
 {
     const double last = m_lastRefillTime[deck];
     m_lastRefillTime[deck] = now;
     // The first refill after a start or a pause has no one before it.
     if (last < 0.0 || now - last > 1.0)
         return;
-    if (now - last > kLateRefillSeconds)
+    // Late only for its wait here: had this thread taken the notification
+    // when it came, the refill would have been in time.
+    const double notified = now - std::max(0.0, waited);
+    if (now - last > kLateRefillSeconds && notified - last <= kLateRefillSeconds)
         m_graphsResumeAt = now + kGraphsDeferSeconds;
 }
 

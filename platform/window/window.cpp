@@ -35,7 +35,7 @@ struct SendRequest {
     LPARAM lParam;
     LRESULT result = 0;
     bool done = false;
-    Clock::time_point queued{};  // set only while the dispatch trace is on
+    Clock::time_point queued{};
     std::condition_variable cv;
 };
 
@@ -45,7 +45,7 @@ struct PostedMessage {
     WPARAM wParam;
     LPARAM lParam;
     std::shared_ptr<const MessageKeyState> keys;  // null for most posts
-    Clock::time_point queued{};  // set only while the dispatch trace is on
+    Clock::time_point queued{};
 };
 
 struct Timer {
@@ -100,6 +100,24 @@ public:
 
 private:
     const MessageKeyState* m_outer;
+};
+
+// How long the message whose handler runs on this thread waited for it.
+thread_local Clock::duration t_messageWait{};
+
+class MessageWaitScope {
+public:
+    explicit MessageWaitScope(Clock::time_point queued)
+        : m_outer(t_messageWait)
+    {
+        t_messageWait = queued == Clock::time_point{} ? Clock::duration{} : Clock::now() - queued;
+    }
+    ~MessageWaitScope() { t_messageWait = m_outer; }
+    MessageWaitScope(const MessageWaitScope&) = delete;
+    MessageWaitScope& operator=(const MessageWaitScope&) = delete;
+
+private:
+    Clock::duration m_outer;
 };
 
 Clock::time_point NowLocked(const State& s) { return s.manualNow ? *s.manualNow : Clock::now(); }
@@ -253,6 +271,7 @@ void ServeSends()
         } completion{request};
         // Sent from another thread: not a key message, the live state holds.
         MessageKeysScope keys(nullptr);
+        MessageWaitScope wait(request->queued);
         DispatchScope scope(DispatchKind::Send, request->msg, TraceName(target), request->queued);
         completion.result = target->OnMessage(request->msg, request->wParam, request->lParam);
     }
@@ -282,6 +301,7 @@ void DeliverPosts()
         }
         if (target) {
             MessageKeysScope keys(post.keys.get());
+            MessageWaitScope wait(post.queued);
             DispatchScope scope(DispatchKind::Post, post.msg, TraceName(target), post.queued);
             target->OnMessage(post.msg, post.wParam, post.lParam);
         }
@@ -365,6 +385,7 @@ void FireDueTimers()
             due->due += due->period * ((scanNow - due->due) / due->period + 1);
         }
         MessageKeysScope keys(nullptr);
+        MessageWaitScope wait({});
         DispatchScope scope(DispatchKind::Timer, id, TraceName(target));
         target->OnTimer(id);
     }
@@ -451,8 +472,7 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return target->OnMessage(msg, wParam, lParam);
     }
     SendRequest request(key, msg, wParam, lParam);
-    if (DispatchTraceOn())
-        request.queued = Clock::now();
+    request.queued = Clock::now();
     std::unique_lock lock(s.mutex);
     if (s.shutDown || !s.windows.contains(key))
         return 0;
@@ -471,7 +491,7 @@ bool Post(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<con
     if (!s.windows.contains(key))
         return false;
     s.posts.push_back(
-        PostedMessage{key, msg, wParam, lParam, std::move(keys), DispatchTraceOn() ? Clock::now() : Clock::time_point{}});
+        PostedMessage{key, msg, wParam, lParam, std::move(keys), Clock::now()});
     WakeLocked(s, s.postWakePending, PostWake(), Qt::NormalEventPriority);
     return true;
 }
@@ -490,6 +510,8 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, const Messag
 }
 
 const MessageKeyState* CurrentMessageKeyState() { return t_messageKeys; }
+
+std::chrono::steady_clock::duration CurrentMessageWait() { return t_messageWait; }
 
 bool IsWindow(HWND hWnd)
 {

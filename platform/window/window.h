@@ -83,6 +83,12 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, const Messag
 // same-thread send runs inside its caller's message and sees the caller's.
 const MessageKeyState* CurrentMessageKeyState();
 
+// How long the message whose handler runs on this thread waited between its
+// post or cross-thread send and the start of its handler; zero outside every
+// handler and for timers. A direct same-thread send runs inside its caller's
+// message and sees the caller's.
+std::chrono::steady_clock::duration CurrentMessageWait();
+
 // Serves every pending send and post once (sends first), then due timers and
 // Qt's own pending events. On another thread it does nothing.
 void PumpMessages();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -184,6 +185,47 @@ TEST_F(HubTest, RefillSlackIsTheTimeUntilTheOldestRefillComesLate)
     now = 10.010;
     mixer.Set3DGraph(nullptr);
     EXPECT_EQ(graph.graph.DrawSlackMs(), std::numeric_limits<double>::infinity());
+    mixer.SetClock([] { return 0.0; });
+}
+
+// A refill late because its notification waited for the interface thread
+// puts the graphs off for a while; one late because the notification itself
+// came late (a sound server that asked for nothing meanwhile) does not.
+TEST_F(HubTest, GraphsWaitOnlyForRefillsTheInterfaceThreadHeldUp)
+{
+    double now = 10.0;
+    mixer.SetClock([&] { return now; });
+    deck[0].ahead = 20;
+    g_deckPlaying[0] = 1;
+    Send(WM_APP_REFILL, 0);
+    struct Case {
+        const char* what;
+        double refillAt;
+        int waitMs;  // the notification's wait in the queue
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"in time", 10.020, 0, false},
+        {"notified 180 ms late", 10.200, 0, false},
+        {"notified in time, taken up 60 ms later", 10.280, 60, true},
+        {"in time after the late one", 10.300, 0, true},
+        {"the wait is over", 10.540, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = c.refillAt;
+        if (c.waitMs == 0) {
+            Send(WM_APP_REFILL, 0);
+        } else {
+            ASSERT_TRUE(platform::PostMessage(mixer.Handle(), WM_APP_REFILL, 0, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+            platform::PumpMessages();
+        }
+        const long dropped = mixer.GraphUpdatesDropped();
+        Send(WM_APP_UPDATE_GRAPHS_AND_METERS, 0);
+        EXPECT_EQ(mixer.GraphUpdatesDropped() - dropped, c.deferred ? 1 : 0);
+    }
+    g_deckPlaying[0] = 0;
     mixer.SetClock([] { return 0.0; });
 }
 
