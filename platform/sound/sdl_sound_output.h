@@ -5,14 +5,13 @@
 // The period stays 512 frames; what keeps a loaded desktop from hearing gaps
 // is the buffer the sound server holds beyond it. Through libpulse (SDL's
 // pulseaudio driver, on PulseAudio or pipewire-pulse) the server latency is
-// asked for explicitly: 100 ms (a user's own PULSE_LATENCY_MSEC wins). The
-// soak benchmark on a loaded 16-core machine heard gaps at 40 and 70 ms even
-// with a real-time audio thread, because the sound server's own protocol
-// thread is not real-time, and none at 100 ms on either server; the decks'
-// pre-feed of 10 to 15 blocks is far larger anyway. (A virtual machine whose
-// host takes a processor away for 100 ms now and then needs 200 ms, but with
-// that PulseAudio often holds the close of a stream opened a moment before
-// past kCloseBound, and the output opened next then calls back in bursts.) SDL's pipewire driver
+// asked for explicitly: 200 ms (a user's own PULSE_LATENCY_MSEC wins), the
+// smallest the soak benchmark heard no gap with under load. On a loaded
+// 16-core machine 40 and 70 ms had gaps even with a real-time audio thread,
+// because the sound server's own protocol thread is not real-time; 100 ms had
+// none there, but a virtual machine whose host takes a processor away for
+// 100 ms now and then still had gaps at 100 and 150 ms. The decks' pre-feed
+// of 10 to 15 blocks is far larger anyway. SDL's pipewire driver
 // asks for one period as the graph quantum; a larger PIPEWIRE_LATENCY than
 // the period would turn most of the output into silence, so none is set. The
 // audio thread asks for the highest priority the desktop grants (real-time
@@ -48,7 +47,7 @@ namespace platform {
 
 class SdlSoundOutput : public SoundOutput {
 public:
-    static constexpr int kServerLatencyMs = 100;
+    static constexpr int kServerLatencyMs = 200;
     // Longest a Stop (and so a Start, a Faulted or the destructor) waits for
     // SDL's close. A close takes a period or two, but PulseAudio does not ask
     // a stream opened a moment ago for data for up to about 2 s, and SDL's
