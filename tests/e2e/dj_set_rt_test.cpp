@@ -94,10 +94,9 @@ protected:
         changes["QT_QPA_PLATFORM"] = "xcb";
         changes["TENVO_STARTUP_REPORT"] = report.string();
         changes["TENVO_STATE_REPORT"] = state.string();
-        pid = program_run::Start(changes, errors);
-        ASSERT_GT(pid, 0);
         started = Clock::now();
-        ASSERT_EQ(program_run::WaitForStartup(pid, report, 20s, 50ms), program_run::Startup::Complete)
+        ASSERT_EQ(program_run::StartAndWaitForStartup(pid, changes, errors, report, 20s, 50ms),
+                  program_run::Startup::Complete)
             << Slurp(errors);
         ASSERT_TRUE(WaitFor([&] { return !Window("^Main Mixer$").empty(); }, 10s));
         // The tip of the day stays open over the main mixer's middle: its

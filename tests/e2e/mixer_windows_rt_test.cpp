@@ -152,12 +152,11 @@ TEST_P(MixerWindowsTest, ControlsInsideTheirWindowsAndApartAtStartAndAfterResize
     changes["DISPLAY"] = display.Name();
     changes["QT_USE_NATIVE_WINDOWS"] = "1";
     changes["TENVO_STARTUP_REPORT"] = report.string();
-    const pid_t program = program_run::Start(changes, folder / "stderr");
+    pid_t program = -1;
+    const program_run::Startup startup =
+        program_run::StartAndWaitForStartup(program, changes, folder / "stderr", report, 20s, 10ms);
     ASSERT_GT(program, 0);
-    const auto deadline = Clock::now() + 20s;
-    while (!fs::exists(report) && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(report)) << ReadFile(folder / "stderr");
+    ASSERT_EQ(startup, program_run::Startup::Complete) << ReadFile(folder / "stderr");
     std::this_thread::sleep_for(500ms);
 
     const std::string mixer = FindWindow(display, program, "Main Mixer");

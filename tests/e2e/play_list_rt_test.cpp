@@ -55,9 +55,8 @@ protected:
         program_run::Changes changes = program_run::PrivateFolders(folder);
         changes["QT_QPA_PLATFORM"] = std::nullopt;
         changes["TENVO_STARTUP_REPORT"] = report.string();
-        pid = program_run::Start(changes, errors);
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(program_run::WaitForStartup(pid, report, 15s, 50ms), program_run::Startup::Complete)
+        ASSERT_EQ(program_run::StartAndWaitForStartup(pid, changes, errors, report, 15s, 50ms),
+                  program_run::Startup::Complete)
             << Slurp(errors);
     }
     std::string Window(const std::string& title) const { return display.Window(pid, title); }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -108,6 +109,26 @@ inline bool Ended(pid_t pid)
 
 enum class Startup { Complete, Ended, TimedOut };
 
+// The program ended at once because the X server refused its connection. On
+// a machine loaded past its processors this came about once in a few
+// thousand starts, with the server up and other clients connecting to it
+// meanwhile: the test rig's lot, not the program's, so the rig starts it
+// once more (and says so in the test's output).
+inline bool DisplayRefused(pid_t pid, const std::filesystem::path& stderrFile)
+{
+    if (!Ended(pid))
+        return false;
+    std::ifstream in(stderrFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().find("could not connect to display") == std::string::npos)
+        return false;
+    std::printf("the X server refused the program's connection; starting it once more. It said:\n%s\n",
+                text.str().c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 // Waits for the program to write its start-up report (TENVO_STARTUP_REPORT),
 // looking every `poll`, for at most `bound`.
 inline Startup WaitForStartup(pid_t pid, const std::filesystem::path& report, std::chrono::milliseconds bound,
@@ -123,6 +144,23 @@ inline Startup WaitForStartup(pid_t pid, const std::filesystem::path& report, st
             return Startup::TimedOut;
         std::this_thread::sleep_for(poll);
     }
+}
+
+// Start, then WaitForStartup; a start the X server refused is made once more.
+// `pid` is the program's, also when the start-up did not complete.
+inline Startup StartAndWaitForStartup(pid_t& pid, const Changes& changes, const std::filesystem::path& stderrFile,
+                                      const std::filesystem::path& report, std::chrono::milliseconds bound,
+                                      std::chrono::milliseconds poll = std::chrono::milliseconds(20),
+                                      const std::filesystem::path& cwd = {})
+{
+    pid = Start(changes, stderrFile, cwd);
+    Startup startup = pid > 0 ? WaitForStartup(pid, report, bound, poll) : Startup::Ended;
+    if (startup == Startup::Ended && pid > 0 && DisplayRefused(pid, stderrFile)) {
+        waitpid(pid, nullptr, 0);
+        pid = Start(changes, stderrFile, cwd);
+        startup = pid > 0 ? WaitForStartup(pid, report, bound, poll) : Startup::Ended;
+    }
+    return startup;
 }
 
 // The exit status (a signal's as 128 + its number), or nullopt when the child
@@ -173,17 +211,31 @@ class Program {
 public:
     Program(const Changes& changes, const std::filesystem::path& stderrFile,
             std::chrono::milliseconds grace = std::chrono::seconds(3))
-        : m_pid(Start(changes, stderrFile)), m_grace(grace)
+        : m_changes(changes), m_stderrFile(stderrFile), m_pid(Start(changes, stderrFile)), m_grace(grace)
     {
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     ~Program() { Stop(m_pid, m_grace); }
     pid_t Pid() const { return m_pid; }
+    // When the X server refused the program's connection, the program is
+    // started once more (only the first time): whether it was.
+    bool RestartIfDisplayRefused()
+    {
+        if (m_restarted || m_pid <= 0 || !DisplayRefused(m_pid, m_stderrFile))
+            return false;
+        m_restarted = true;
+        waitpid(m_pid, nullptr, 0);
+        m_pid = Start(m_changes, m_stderrFile);
+        return true;
+    }
 
 private:
+    Changes m_changes;
+    std::filesystem::path m_stderrFile;
     pid_t m_pid;
     std::chrono::milliseconds m_grace;
+    bool m_restarted = false;
 };
 
 // A fresh folder in the temporary folder for this test process.

@@ -30,7 +30,10 @@ public:
     std::string Window(const std::string& title,
                        std::chrono::milliseconds bound = std::chrono::seconds(20)) const
     {
-        return m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
+        std::string window = m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
+        if (window.empty() && m_program.RestartIfDisplayRefused())
+            window = m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
+        return window;
     }
     Geometry GeometryOf(const std::string& window) const { return m_display.GeometryOf(window); }
     void Click(int x, int y) const { m_display.Click(x, y); }
@@ -50,5 +53,5 @@ private:
     }
 
     x_windows::Display m_display;
-    program_run::Program m_program;
+    mutable program_run::Program m_program;
 };

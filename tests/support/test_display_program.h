@@ -47,10 +47,9 @@ protected:
         changes["TENVO_TEST_TRACK_A"] = track.string();
         changes["TENVO_STATE_REPORT"] = StateFile().string();
         changes["TENVO_STARTUP_REPORT"] = (folder / "started.txt").string();
-        pid = program_run::Start(changes, folder / "stderr.txt");
+        const program_run::Startup startup = program_run::StartAndWaitForStartup(
+            pid, changes, folder / "stderr.txt", folder / "started.txt", std::chrono::seconds(60));
         ASSERT_GT(pid, 0);
-        const program_run::Startup startup =
-            program_run::WaitForStartup(pid, folder / "started.txt", std::chrono::seconds(60));
         ASSERT_NE(startup, program_run::Startup::Ended) << "the program ended during start-up";
         ASSERT_EQ(startup, program_run::Startup::Complete) << "start-up did not complete";
     }

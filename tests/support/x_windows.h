@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,9 +218,23 @@ public:
         }
         close(fds[0]);
         const std::size_t end = number.find('\n');
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
+            Report(folder, "Xvfb gave no display number");
             return;
-        m_name = ":" + number.substr(0, end);
+        }
+        // The number comes once it listens; a client that connects is the proof.
+        const std::string name = ":" + number.substr(0, end);
+        if (!program_run::WaitFor(
+                [&] {
+                    return std::system(("DISPLAY=" + name + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) ==
+                           0;
+                },
+                std::chrono::seconds(10), std::chrono::milliseconds(100))) {
+            Report(folder, "no client could connect to Xvfb's display " + name);
+            return;
+        }
+        m_name = name;
+        m_folder = folder;
         if (windowManager) {
             m_wm = program_run::Spawn({"openbox"}, program_run::Environment({{"DISPLAY", m_name}}),
                                       folder / "openbox.log");
@@ -231,14 +247,27 @@ public:
     ~PrivateDisplay()
     {
         program_run::Kill(m_wm);
+        if (!m_name.empty() && m_xvfb > 0 && program_run::Ended(m_xvfb))
+            Report(m_folder, "Xvfb ended before the test did");
         program_run::Stop(m_xvfb, std::chrono::seconds(5));
     }
     const std::string& Name() const { return m_name; }
     Display On() const { return Display(m_name); }
 
 private:
+    // What went wrong, with Xvfb's log: its folder is gone once the test ends.
+    static void Report(const std::filesystem::path& folder, const std::string& what)
+    {
+        std::ifstream log(folder / "xvfb.log");
+        std::ostringstream text;
+        text << log.rdbuf();
+        std::printf("%s; Xvfb's log:\n%s\n", what.c_str(), text.str().c_str());
+        std::fflush(stdout);
+    }
+
     pid_t m_xvfb = -1, m_wm = -1;
     std::string m_name;
+    std::filesystem::path m_folder;
 };
 
 } // namespace x_windows
