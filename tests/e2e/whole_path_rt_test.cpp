@@ -144,11 +144,11 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
         // The first tone, after the start fade.
         const long toneA = first + kRate / 5;
         EXPECT_NEAR(PeakFrequency(s, toneA, kRate / 4), kFirst, 8.0);
-        sink.gain = Rms(s, toneA, kRate / 4) / (kAmplitude / std::sqrt(2.0));
+        sink.gain = Level(s, toneA, kRate / 4) / (kAmplitude / std::sqrt(2.0));
         // The second tone after the joint.
         const long toneB = first + kJoint + kRate / 10;
         EXPECT_NEAR(PeakFrequency(s, toneB, kRate / 4), kSecond, 8.0);
-        EXPECT_NEAR(Rms(s, toneB, kRate / 4) / (kAmplitude / std::sqrt(2.0)), sink.gain, 0.05 * sink.gain);
+        EXPECT_NEAR(Level(s, toneB, kRate / 4) / (kAmplitude / std::sqrt(2.0)), sink.gain, 0.05 * sink.gain);
 
         // Around the joint the recording is the reference itself: a gap or a
         // repeated stretch there would spoil the match.

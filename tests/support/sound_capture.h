@@ -223,6 +223,23 @@ inline double Rms(const std::vector<double>& s, long from, long count)
     return std::sqrt(sum / static_cast<double>(count));
 }
 
+// The level of a steady tone in s[from, from + count): the median RMS of its
+// 20 ms pieces. A stretch that the sound server left silent (PipeWire under
+// load drops tens of milliseconds now and then, paplay's output too) lowers
+// a few pieces, not the median, where it would lower a plain RMS by several
+// per cent.
+inline double Level(const std::vector<double>& s, long from, long count)
+{
+    constexpr long kPiece = kRecordRate / 50;
+    std::vector<double> pieces;
+    for (long at = from; at + kPiece <= from + count; at += kPiece)
+        pieces.push_back(Rms(s, at, kPiece));
+    if (pieces.empty())
+        return Rms(s, from, count);
+    std::nth_element(pieces.begin(), pieces.begin() + static_cast<long>(pieces.size() / 2), pieces.end());
+    return pieces[pieces.size() / 2];
+}
+
 // The frequency of the strongest tone in s[from, from + count): the peak of a
 // Hann-windowed, zero-padded FFT, refined between bins on the log magnitudes.
 // Unlike a count of zero crossings, noise, a click or a short gap in the
