@@ -207,10 +207,16 @@ int ProbeThread(void* result)
     return 0;
 }
 
-// Tries on a thread of our own what SDL's audio thread will get, the way SDL
-// raises it: real-time first (directly or through rtkit), else SDL's
-// time-critical nice level, and leaves SDL's hint at what worked. Once per
-// process, on the SDL thread.
+// Tries on a thread of our own what SDL's audio thread will get, and leaves
+// SDL's hint at what worked. Once per process, on the SDL thread.
+// Real-time scheduling that the process may take itself comes first, with
+// SDL's forcing hint off. Forcing makes SDL ask rtkit, and before it asks,
+// SDL sets the process's RLIMIT_RTTIME to rtkit's budget (100 ms soft, 200 ms
+// hard) whether rtkit answers or not. That budget binds every real-time
+// thread of the program: one that runs 100 ms without sleeping ends the
+// whole program with SIGXCPU. So rtkit is asked only where the process may
+// not take real-time scheduling itself: its grant comes with that budget.
+// Where it grants nothing either, the limit is put back as it was.
 OutputPriority ProbeAudioThreadPriority()
 {
     static bool probed = false;
@@ -218,7 +224,9 @@ OutputPriority ProbeAudioThreadPriority()
     if (probed)
         return got;
     probed = true;
-    for (const char* forceRealTime : {"1", "0"}) {
+    rlimit before{};
+    const bool haveBefore = getrlimit(RLIMIT_RTTIME, &before) == 0;
+    for (const char* forceRealTime : {"0", "1"}) {
         SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, forceRealTime);
         OutputPriority p = OutputPriority::Unknown;
         SDL_Thread* t = SDL_CreateThread(&ProbeThread, "TenvoPriorityProbe", &p);
@@ -226,8 +234,11 @@ OutputPriority ProbeAudioThreadPriority()
             SDL_WaitThread(t, nullptr);
         got = p;
         if (p == OutputPriority::RealTime)
-            break;
+            return got;
     }
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "0");
+    if (haveBefore)
+        setrlimit(RLIMIT_RTTIME, &before);
     return got;
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +115,8 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
     const std::string mainId = FindId("Main"), phonesId = FindId("Headphones");
     if (mainId.empty() || phonesId.empty())
         TENVO_SKIP_WITHOUT_SINKS("the null sinks Main and Headphones are missing");
+    rlimit rtTimeBefore{};
+    ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &rtTimeBefore), 0);
     std::unique_ptr<SoundDevice> main, phones;
     ASSERT_EQ(SoundDevice::Open(mainId, &main), DS_OK);
     ASSERT_EQ(SoundDevice::Open(phonesId, &phones), DS_OK);
@@ -158,6 +163,22 @@ TEST(PulseOutputs, BothSinksPlayTheirTones)
                     static_cast<unsigned long long>(st.lateCallbacks), st.longestIntervalMs);
     }
     std::printf("server silences: Main %d, Headphones %d\n", mainGaps, phonesGaps);
+    // Real-time scheduling that the process may take itself comes without
+    // rtkit's budget of real-time time, which ends the whole program with
+    // SIGXCPU once any real-time thread runs 100 ms without sleeping.
+    bool mayTakeRealTime = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        mayTakeRealTime = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    }).join();
+    rlimit rtTime{};
+    ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &rtTime), 0);
+    if (mayTakeRealTime) {
+        EXPECT_EQ(main->Stats().priority, OutputPriority::RealTime);
+        EXPECT_EQ(rtTime.rlim_cur, rtTimeBefore.rlim_cur);
+        EXPECT_EQ(rtTime.rlim_max, rtTimeBefore.rlim_max);
+    }
     // The play cursor moves at the buffer's rate.
     std::uint32_t p0 = 0, p1 = 0;
     a->GetCurrentPosition(&p0, nullptr);
