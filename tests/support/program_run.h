@@ -110,8 +110,8 @@ inline bool Ended(pid_t pid)
 enum class Startup { Complete, Ended, TimedOut };
 
 // The program ended at once because the X server refused its connection. On
-// a machine loaded past its processors this came about once in a few
-// thousand starts, with the server up and other clients connecting to it
+// a machine loaded past its processors this came about once in several
+// hundred starts, with the server up and other clients connecting to it
 // meanwhile: the test rig's lot, not the program's, so the rig starts it
 // once more (and says so in the test's output).
 inline bool DisplayRefused(pid_t pid, const std::filesystem::path& stderrFile)
