@@ -18,6 +18,12 @@
 // The waits of other threads during the main thread's own sleeps are not:
 // counting every thread's wait all the time took more than the close's own
 // sleeps away on a loaded machine.
+// Nor can the program's time be told while the waiting side itself was held:
+// a look that comes far later than asked (the machine gave this process no
+// processor, or a read of the ending process's /proc files stalled) leaves
+// open when in that stretch the program ended, so the stretch counts as
+// withheld. One such stretch of 5 s once failed a close that had taken under
+// 3 s of its own until then.
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +180,9 @@ inline Exit WaitForExit(pid_t pid, std::chrono::milliseconds bound,
         }
         return total;
     };
+    // Each look asks for 2 ms of sleep and takes a few of reading; far more
+    // means this side was held.
+    constexpr auto kLateLook = std::chrono::milliseconds(100);
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -182,6 +191,8 @@ inline Exit WaitForExit(pid_t pid, std::chrono::milliseconds bound,
         if (xServer > 0)
             for (const auto& [thread, t] : SampleThreads(xServer))
                 threads["x" + thread] = t;
+        if (now - last > kLateLook)
+            held.emplace_back(last, now);
         const auto was = before.find(main);
         const auto is = threads.find(main);
         if (was != before.end() && is != threads.end()) {
