@@ -32,6 +32,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/platform_facts.h"
 #include "platform/window/dialogs.h"
+#include "platform/window/run_modal.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/system_menu.h"
 
@@ -708,9 +709,13 @@ void CTenvoDlg::Shutdown()
     m_shuttingDown = true;
     m_closed = true;
     // Reached from a handler inside a wait for a thread (a deck's reader
-    // stop): the waiting code still runs on the windows, so they go once it
-    // is done (after the loop, or with the dialog).
-    const bool nested = platform::OwnedThread::WaitsInProgress() > 0;
+    // stop), or inside a modal dialog's loop (a close signal while the
+    // open-files dialog is up): the waiting code still runs on the windows,
+    // and such a dialog is their child on its caller's stack, so they go
+    // once it is done (after the loop, or with the dialog). The dialogs are
+    // cancelled so that their loops return.
+    const bool nested = platform::OwnedThread::WaitsInProgress() > 0 || platform::ModalDialogsRunning() > 0;
+    platform::CancelModalDialogs();
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
         const char* names[] = {"crossFader",         "deckAReaderRunning", "deckAProgress",

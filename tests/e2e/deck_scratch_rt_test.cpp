@@ -158,8 +158,8 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
         }
     }
     ASSERT_FALSE(dialog.empty()) << "no open-files dialog";
-    program.X("windowfocus --sync " + dialog + " type --delay 2 '" + file.string() + "'");
-    program.X("windowfocus --sync " + dialog + " key Return");
+    ASSERT_TRUE(program.Display().EnterIntoDialog(program.Pid(), dialog, file.string(), "windowfocus"))
+        << "the dialog stayed";
     // The deck loads the file and starts the platter; then the needle goes down.
     std::this_thread::sleep_for(2500ms);
     Recorder rec("Main.monitor", dir / "main.raw");

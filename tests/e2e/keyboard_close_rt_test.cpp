@@ -1,9 +1,10 @@
 // The whole program under the test display, driven by real key events
 // (xdotool): a held N moves the main mixer's cross fader, Ctrl+S starts deck
 // A's transport, and a close while the deck runs ends the program with status
-// 0 within 3 s. What the windows show is read from the state the program
+// 0 within 3 s, also while the open-files dialog is up. What the windows show is read from the state the program
 // writes when its shutdown begins.
 
+#include "tests/support/deck_screen.h"
 #include "tests/support/program_exit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_display_program.h"
@@ -153,6 +154,35 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     EXPECT_LT(state.at("crossFader"), 1.0);
     EXPECT_NEAR(steps, std::round(steps), 1e-3);
     EXPECT_EQ(state.at("deckAReaderRunning"), 1.0);
+}
+
+// The dialog is a child of the deck window on the stack of the code that
+// waits for it: the close cancels it and lets that code return before the
+// windows go.
+TEST_F(KeyboardCloseTest, ACloseWhileTheOpenFilesDialogIsUpEndsWithStatusZero)
+{
+    const fs::path track = folder / "tone.wav";
+    ASSERT_TRUE(Shell("sox -q -n -r 44100 -b 16 -c 2 '" + track.string() + "' synth 5 sine 440 vol 0.3"));
+    Start(track);
+    const x_windows::Display display;
+    const std::string deck = display.WaitForWindow(pid, "^Deck A$", 10s);
+    ASSERT_FALSE(deck.empty()) << "no deck A window";
+    const std::set<std::string> before = display.Windows(pid, ".");
+    // The eject button; the dialog comes after its delay.
+    const x_windows::Geometry g = display.GeometryOf(deck);
+    const auto [x, y] = DeckComponentCentre(0, 0, g.width, g.height, 46);
+    display.X("mousemove --window " + deck + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    const std::string dialog = display.WaitForNewWindow(pid, before, "Open", 20s);
+    ASSERT_FALSE(dialog.empty()) << "no open-files dialog";
+    HoldFor(300ms);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const program_exit::Exit exit = program_exit::WaitForExit(pid, 3s);
+    pid = -1;
+    ASSERT_TRUE(exit.status.has_value()) << "still running 3 s after the close (" << exit.WallMs() << " ms, "
+                                         << exit.WithheldMs() << " ms withheld)";
+    EXPECT_EQ(*exit.status, 0) << "ended by signal or with another status";
+    EXPECT_TRUE(ReadState(StateFile()).count("crossFader")) << "no state written";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/window/dialogs.h"
 #include "platform/window/qt_dialogs.h"
+#include "platform/window/run_modal.h"
 #include "platform/window/scripted_dialogs.h"
 #include "platform/window/screen_metrics.h"
 #include "platform/window/window.h"
@@ -145,6 +146,38 @@ TEST(WindowDialogs, QtFileDialogsReturnTheChosenPathsOrNothing)
     });
     EXPECT_EQ(dialogs.BrowseForFolder(nullptr, "Select a folder of tracks.", QDir::tempPath().toStdString()),
               dir.path().toStdString());
+}
+
+// A close from outside while dialogs are up, one inside another: every loop
+// returns as cancelled and none is left counted as running.
+TEST(WindowDialogs, CancelledModalDialogsAllReturn)
+{
+    // Should the cancel not reach them, the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (int i = 0; i < 4; ++i)
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+    });
+    guard.start(10s);
+    platform::QtDialogs dialogs;
+    int runningInFileDialog = 0, runningInBox = 0, answer = 0;
+    // Each timer fires inside the loop of the dialog opened right after it.
+    QTimer::singleShot(0, [&] {
+        runningInFileDialog = platform::ModalDialogsRunning();
+        QTimer::singleShot(0, [&] {
+            runningInBox = platform::ModalDialogsRunning();
+            platform::CancelModalDialogs();
+        });
+        answer = dialogs.MessageBox(nullptr, "Unknown File Type", "Tenvo", platform::MB_OKCANCEL);
+    });
+    EXPECT_TRUE(dialogs.FileDialog(nullptr, platform::FileDialogRequest{}).empty());
+    EXPECT_TRUE(guard.isActive()) << "the cancel did not end the dialogs";
+    EXPECT_EQ(runningInFileDialog, 1);
+    EXPECT_EQ(runningInBox, 2);
+    EXPECT_EQ(answer, platform::IDCANCEL);
+    EXPECT_EQ(platform::ModalDialogsRunning(), 0);
 }
 
 TEST(WindowDialogs, FilterAndDefaultExtensionConversion)
