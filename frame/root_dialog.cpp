@@ -709,13 +709,13 @@ void CTenvoDlg::Shutdown()
     m_shuttingDown = true;
     m_closed = true;
     // Reached from a handler inside a wait for a thread (a deck's reader
-    // stop), or inside a modal dialog's loop (a close signal while the
-    // open-files dialog is up): the waiting code still runs on the windows,
-    // and such a dialog is their child on its caller's stack, so they go
-    // once it is done (after the loop, or with the dialog). The dialogs are
-    // cancelled so that their loops return.
-    const bool nested = platform::OwnedThread::WaitsInProgress() > 0 || platform::ModalDialogsRunning() > 0;
-    platform::CancelModalDialogs();
+    // stop), or inside a modal dialog's or popup menu's loop (a close signal
+    // while the open-files dialog is up): the waiting code still runs on the
+    // windows, and such a dialog is their child on its caller's stack, so
+    // they go once it is done (after the loop, or with the dialog). The
+    // dialogs and menus are cancelled so that their loops return.
+    const bool nested = platform::OwnedThread::WaitsInProgress() > 0 || platform::ModalLoopsRunning() > 0;
+    platform::CancelModalLoops();
     LogShutdownStep("begin");
     if (m_mainMixer && m_decks[0]) {
         const char* names[] = {"crossFader",         "deckAReaderRunning", "deckAProgress",

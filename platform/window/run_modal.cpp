@@ -3,6 +3,7 @@
 #include "platform/thread/realtime_guard.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 
 #include <vector>
@@ -12,9 +13,9 @@ namespace platform {
 namespace {
 
 // Innermost last; user-interface thread only.
-std::vector<QPointer<QDialog>>& Running()
+std::vector<QPointer<QWidget>>& Running()
 {
-    static std::vector<QPointer<QDialog>> running;
+    static std::vector<QPointer<QWidget>> running;
     return running;
 }
 
@@ -29,15 +30,28 @@ int RunModal(QDialog& dialog)
     return result;
 }
 
-int ModalDialogsRunning() { return static_cast<int>(Running().size()); }
-
-void CancelModalDialogs()
+QAction* RunPopup(QMenu& menu, const QPoint& at)
 {
-    // A copy: a rejected dialog's handlers may run a loop of their own.
-    const std::vector<QPointer<QDialog>> running = Running();
-    for (auto it = running.rbegin(); it != running.rend(); ++it)
-        if (!it->isNull())
-            (*it)->reject();
+    Running().emplace_back(&menu);
+    QAction* chosen = menu.exec(at);
+    Running().pop_back();
+    return chosen;
+}
+
+int ModalLoopsRunning() { return static_cast<int>(Running().size()); }
+
+void CancelModalLoops()
+{
+    // A copy: a cancelled dialog's handlers may run a loop of their own.
+    const std::vector<QPointer<QWidget>> running = Running();
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        if (it->isNull())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(it->data()))
+            dialog->reject();
+        else
+            (*it)->close();
+    }
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/window/system_menu.h"
 
+#include "platform/window/run_modal.h"
+
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
@@ -34,7 +36,7 @@ protected:
                 action->setData(item.id);
             }
         }
-        QAction* chosen = popup.exec(e->globalPos());
+        QAction* chosen = RunPopup(popup, e->globalPos());
         if (chosen)
             m_menu.Choose(chosen->data().toUInt());
         return true;

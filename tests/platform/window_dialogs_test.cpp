@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -148,36 +149,46 @@ TEST(WindowDialogs, QtFileDialogsReturnTheChosenPathsOrNothing)
               dir.path().toStdString());
 }
 
-// A close from outside while dialogs are up, one inside another: every loop
-// returns as cancelled and none is left counted as running.
-TEST(WindowDialogs, CancelledModalDialogsAllReturn)
+// A close from outside while dialogs and a popup menu are up, one inside
+// another: every loop returns as cancelled and none is left counted.
+TEST(WindowDialogs, CancelledModalLoopsAllReturn)
 {
     // Should the cancel not reach them, the test fails instead of hanging.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
         for (int i = 0; i < 4; ++i)
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                d->reject();
+            if (QWidget* w = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                : QApplication::activeModalWidget())
+                w->close();
     });
     guard.start(10s);
     platform::QtDialogs dialogs;
-    int runningInFileDialog = 0, runningInBox = 0, answer = 0;
-    // Each timer fires inside the loop of the dialog opened right after it.
+    int runningInFileDialog = 0, runningInBox = 0, runningInMenu = 0, answer = 0;
+    QAction* chosen = nullptr;
+    QMenu menu;
+    menu.addAction("Always on Top");
+    // Each timer fires inside the loop opened right after it.
     QTimer::singleShot(0, [&] {
-        runningInFileDialog = platform::ModalDialogsRunning();
+        runningInFileDialog = platform::ModalLoopsRunning();
         QTimer::singleShot(0, [&] {
-            runningInBox = platform::ModalDialogsRunning();
-            platform::CancelModalDialogs();
+            runningInBox = platform::ModalLoopsRunning();
+            QTimer::singleShot(0, [&] {
+                runningInMenu = platform::ModalLoopsRunning();
+                platform::CancelModalLoops();
+            });
+            chosen = platform::RunPopup(menu, QPoint(20, 20));
         });
         answer = dialogs.MessageBox(nullptr, "Unknown File Type", "Tenvo", platform::MB_OKCANCEL);
     });
     EXPECT_TRUE(dialogs.FileDialog(nullptr, platform::FileDialogRequest{}).empty());
-    EXPECT_TRUE(guard.isActive()) << "the cancel did not end the dialogs";
+    EXPECT_TRUE(guard.isActive()) << "the cancel did not end the loops";
     EXPECT_EQ(runningInFileDialog, 1);
     EXPECT_EQ(runningInBox, 2);
+    EXPECT_EQ(runningInMenu, 3);
+    EXPECT_EQ(chosen, nullptr);
     EXPECT_EQ(answer, platform::IDCANCEL);
-    EXPECT_EQ(platform::ModalDialogsRunning(), 0);
+    EXPECT_EQ(platform::ModalLoopsRunning(), 0);
 }
 
 TEST(WindowDialogs, FilterAndDefaultExtensionConversion)
