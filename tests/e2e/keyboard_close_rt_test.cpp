@@ -98,6 +98,20 @@ protected:
                 return;
         }
     }
+
+    // A close request (SIGTERM, as at log-out) ends the program with status
+    // 0 within 3 s of its own time: what a loaded machine withheld from it is
+    // not counted.
+    void CloseEndsWithStatusZero()
+    {
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        const program_exit::Exit exit = program_exit::WaitForExit(pid, 3s);
+        pid = -1;
+        ASSERT_TRUE(exit.status.has_value()) << "still running 3 s after the close (" << exit.WallMs() << " ms, "
+                                             << exit.WithheldMs() << " ms withheld)";
+        EXPECT_EQ(*exit.status, 0) << "ended by a signal or with another status";
+        EXPECT_LT(exit.Own(), 3s);
+    }
 };
 
 TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStatusZero)
@@ -136,15 +150,7 @@ TEST_F(KeyboardCloseTest, HeldAndPressedKeysDriveTheWindowsAndACloseEndsWithStat
     ASSERT_TRUE(Shell("xdotool keyup ctrl"));
     HoldFor(500ms);
 
-    // 3 s of the program's own time: what a loaded machine withheld from it
-    // is not counted.
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const program_exit::Exit exit = program_exit::WaitForExit(pid, 3s);
-    pid = -1;
-    ASSERT_TRUE(exit.status.has_value()) << "still running 3 s after the close (" << exit.WallMs() << " ms, "
-                                         << exit.WithheldMs() << " ms withheld)";
-    EXPECT_EQ(*exit.status, 0);
-    EXPECT_LT(exit.Own(), 3s);
+    ASSERT_NO_FATAL_FAILURE(CloseEndsWithStatusZero());
 
     const auto state = ReadState(StateFile());
     ASSERT_TRUE(state.count("crossFader")) << "no state written";
@@ -176,12 +182,7 @@ TEST_F(KeyboardCloseTest, ACloseWhileTheOpenFilesDialogIsUpEndsWithStatusZero)
     ASSERT_FALSE(dialog.empty()) << "no open-files dialog";
     HoldFor(300ms);
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const program_exit::Exit exit = program_exit::WaitForExit(pid, 3s);
-    pid = -1;
-    ASSERT_TRUE(exit.status.has_value()) << "still running 3 s after the close (" << exit.WallMs() << " ms, "
-                                         << exit.WithheldMs() << " ms withheld)";
-    EXPECT_EQ(*exit.status, 0) << "ended by signal or with another status";
+    ASSERT_NO_FATAL_FAILURE(CloseEndsWithStatusZero());
     EXPECT_TRUE(ReadState(StateFile()).count("crossFader")) << "no state written";
 }
 
