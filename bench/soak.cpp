@@ -68,6 +68,7 @@
 #include <typeinfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -510,6 +511,7 @@ struct SinkFigures {
     double longestSilenceMs = 0;
     int phaseJumps = 0;
     std::vector<double> jumpsAt;  // seconds into the stretch, the first few
+    std::vector<long> jumpFrames;  // the same, frames into the recording
 };
 
 // Silences of 2 ms or more (both channels exactly zero) and phase jumps of
@@ -569,8 +571,10 @@ SinkFigures Analyse(const std::vector<double>& left, long from, long to)
             // it slowly, and call a step against it a jump.
             if (std::fabs(d - drift) > 0.5) {
                 ++f.phaseJumps;
-                if (f.jumpsAt.size() < 12)
+                if (f.jumpsAt.size() < 12) {
                     f.jumpsAt.push_back(static_cast<double>(w - from) / kRate);
+                    f.jumpFrames.push_back(w);
+                }
             }
             else
                 drift += (d - drift) * 0.05;
@@ -610,6 +614,7 @@ struct Phase {
     double ms3D = 0;
     int frameRate = 0;
     std::uint64_t lateCallbacks[2] = {};
+    std::uint64_t renderLockWaits[2] = {};
     double longestCallbackMs[2] = {};
     long repositions[2] = {};  // the headphones' drift correction, per deck
     std::vector<double> repositionsAt;  // deck B's (heard on Headphones), seconds into the phase
@@ -777,9 +782,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    Recorder recorders[3] = {Recorder("Main.monitor", dir / "main.raw"),
-                             Recorder("Headphones.monitor", dir / "phones.raw"),
-                             Recorder("SoakBaseline.monitor", dir / "base.raw")};
+    const char* recorderFiles[3] = {"main.raw", "phones.raw", "base.raw"};
+    Recorder recorders[3] = {Recorder("Main.monitor", dir / recorderFiles[0]),
+                             Recorder("Headphones.monitor", dir / recorderFiles[1]),
+                             Recorder("SoakBaseline.monitor", dir / recorderFiles[2])};
     pid_t paplay = fork();
     if (paplay == 0) {
         unsetenv("PULSE_LATENCY_MSEC");  // the baseline keeps its own buffer
@@ -812,6 +818,7 @@ int main(int argc, char** argv)
     double tickerPhaseStart = 0;
     std::vector<double> repositionsAt;
     double pitchWorst[2] = {};
+    std::vector<std::array<double, 5>> driftTrace;  // phase seconds, drift A, drift B, callbacks Main, Headphones
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         for (int d = 0; d < 2; ++d) {
@@ -821,6 +828,9 @@ int main(int argc, char** argv)
                 pitchOff += e > 0.005;
         }
         ++pitchSamples;
+        driftTrace.push_back({Seconds() - tickerPhaseStart, static_cast<double>(g_phonesDriftBytes[0].load()),
+                              static_cast<double>(g_phonesDriftBytes[1].load()),
+                              static_cast<double>(stats(0).callbacks), static_cast<double>(stats(1).callbacks)});
         if (CDaxMixerEngine* e = phones->Engine()) {
             const long n = e->DriftRepositions(1);
             for (; repositionsSeen < n; ++repositionsSeen)
@@ -944,12 +954,15 @@ int main(int argc, char** argv)
         platform::OutputStats before[2] = {stats(0), stats(1)};
         for (int r = 0; r < 3; ++r)
             ph.frames[r][0] = recorders[r].Frames();
+        std::fprintf(stderr, "soak: phase %s starts at %.3f s (monotonic), at frames %ld / %ld / %ld\n", ph.name.c_str(),
+                     Seconds(), ph.frames[0][0], ph.frames[1][0], ph.frames[2][0]);
         pitchSamples = pitchOff = 0;
         pitchWorst[0] = pitchWorst[1] = 0;
         const long repositions0[2] = {phones->Engine() ? phones->Engine()->DriftRepositions(0) : 0,
                                       phones->Engine() ? phones->Engine()->DriftRepositions(1) : 0};
         repositionsSeen = repositions0[1];
         repositionsAt.clear();
+        driftTrace.clear();
         g_busy.clear();
         g_stalls.clear();
         g_phaseStart = TraceClock::now();
@@ -1001,11 +1014,24 @@ int main(int argc, char** argv)
             ph.fewestAhead[d] = links[d].fewestAhead == (1 << 30) ? -1 : links[d].fewestAhead;
             const platform::OutputStats after = stats(d);
             ph.lateCallbacks[d] = after.lateCallbacks - before[d].lateCallbacks;
+            ph.renderLockWaits[d] = after.renderLockWaits - before[d].renderLockWaits;
             ph.longestCallbackMs[d] = after.longestIntervalMs;
             ph.pitchWorst[d] = pitchWorst[d];
             ph.repositions[d] = phones->Engine() ? phones->Engine()->DriftRepositions(d) - repositions0[d] : 0;
         }
         ph.repositionsAt = repositionsAt;
+        for (double at : repositionsAt) {
+            std::printf("soak: %s, around the re-position at %.1f s (time, drift A, drift B bytes, callbacks Main, Headphones):\n",
+                        ph.name.c_str(), at);
+            double lastM = -1, lastH = -1;
+            for (const auto& e : driftTrace)
+                if (e[0] > at - 3 && e[0] < at + 1.5) {
+                    std::printf("  %.2f %6.0f %6.0f %+4.0f %+4.0f\n", e[0], e[1], e[2], lastM < 0 ? 0 : e[3] - lastM,
+                                lastH < 0 ? 0 : e[4] - lastH);
+                    lastM = e[3];
+                    lastH = e[4];
+                }
+        }
         ph.graphRedraws = mixer->GraphRedraws() - redraws0;
         ph.graphDropped = mixer->GraphUpdatesDropped() - dropped0;
         ph.graph3DRedraws = mixer->Graph3DRedraws() - threeD0;
@@ -1128,6 +1154,9 @@ int main(int argc, char** argv)
     row("late callbacks, Main / Headphones", [&](const Phase& ph) {
         return pair(static_cast<long>(ph.lateCallbacks[0]), static_cast<long>(ph.lateCallbacks[1]));
     });
+    row("render waits for a buffer the interface thread held, Main / Headphones", [&](const Phase& ph) {
+        return pair(static_cast<long>(ph.renderLockWaits[0]), static_cast<long>(ph.renderLockWaits[1]));
+    });
     const char* sinkNames[3] = {"Main", "Headphones", "paplay baseline"};
     for (int r = 0; r < 3; ++r) {
         const std::string label = std::string(sinkNames[r]) + ": silences >= 2 ms (longest), phase jumps";
@@ -1216,7 +1245,27 @@ int main(int argc, char** argv)
         g_deckDecoder[d].Close();
     if (module[0] != 0)
         Run(std::string("pactl unload-module ") + module + " 2>/dev/null");
-    fs::remove_all(dir);
+    // A recording with a gap or a jump is kept (outside the smoke), so that
+    // it can be looked at.
+    bool keep = false;
+    for (const Phase& ph : phases)
+        for (int r = 0; r < 3; ++r) {
+            keep = keep || (!smoke && ph.sinks[r].silences > 0);
+            if (ph.sinks[r].jumpFrames.empty())
+                continue;
+            keep = keep || !smoke;
+            std::printf("soak: %s, %s phase jumps at frames", ph.name.c_str(), sinkNames[r]);
+            for (long w : ph.sinks[r].jumpFrames)
+                std::printf(" %ld", w);
+            std::printf(" of %s\n", (dir / recorderFiles[r]).c_str());
+        }
+    if (keep)
+        std::printf("soak: the recordings are kept in %s\n", dir.c_str());
+    if (!keep)
+        fs::remove_all(dir);
+    else
+        for (const char* f : {"a.mp3", "b.ogg", "base.wav"})
+            fs::remove(dir / f);
     if (smoke && !held) {
         std::fprintf(stderr, "soak: the program's own counters did not hold\n");
         return 1;

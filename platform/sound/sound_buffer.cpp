@@ -157,7 +157,7 @@ HRESULT SoundBuffer::GetStatus(std::uint32_t* status) const
 {
     if (status == nullptr)
         return E_POINTER;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     *status = 0;
     if (m_playing)
         *status = DSBSTATUS_PLAYING | (m_looping ? DSBSTATUS_LOOPING : 0);
@@ -168,7 +168,7 @@ HRESULT SoundBuffer::Play(std::uint32_t reserved, std::uint32_t /*priority*/, st
 {
     if (reserved != 0)
         return DSERR_INVALIDPARAM;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     m_playing = true;
     m_looping = (flags & DSBPLAY_LOOPING) != 0;
     return DS_OK;
@@ -178,7 +178,7 @@ HRESULT SoundBuffer::Stop()
 {
     bool wasPlaying;
     {
-        std::lock_guard<SpinLock> guard(m_lock);
+        std::lock_guard<RenderLock> guard(m_lock);
         wasPlaying = m_playing;
         m_playing = false;
         if (wasPlaying) {
@@ -201,7 +201,7 @@ std::uint32_t SoundBuffer::WriteCursorLocked() const
 
 HRESULT SoundBuffer::GetCurrentPosition(std::uint32_t* playCursor, std::uint32_t* writeCursor) const
 {
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     if (playCursor != nullptr)
         *playCursor = m_position * 4;
     if (writeCursor != nullptr)
@@ -213,7 +213,7 @@ HRESULT SoundBuffer::SetCurrentPosition(std::uint32_t position)
 {
     if (position >= m_bytes)
         return DSERR_INVALIDPARAM;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     m_position = position / 4;
     m_fraction = 0;
     return DS_OK;
@@ -232,7 +232,7 @@ HRESULT SoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** part
     if (bytes2 != nullptr)
         *bytes2 = 0;
     if (flags & DSBLOCK_FROMWRITECURSOR) {
-        std::lock_guard<SpinLock> guard(m_lock);
+        std::lock_guard<RenderLock> guard(m_lock);
         offset = m_playing ? WriteCursorLocked() : m_position * 4;
     }
     if (flags & DSBLOCK_ENTIREBUFFER)
@@ -274,7 +274,7 @@ HRESULT SoundBuffer::SetFrequency(std::uint32_t hz)
         hz = m_format.nSamplesPerSec;
     if (hz < DSBFREQUENCY_MIN || hz > DSBFREQUENCY_MAX)
         return DSERR_INVALIDPARAM;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     m_frequency = hz;
     return DS_OK;
 }
@@ -285,7 +285,7 @@ HRESULT SoundBuffer::GetFrequency(std::uint32_t* hz) const
         return E_POINTER;
     if (!(m_flags & DSBCAPS_CTRLFREQUENCY))
         return DSERR_CONTROLUNAVAIL;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     *hz = m_frequency;
     return DS_OK;
 }
@@ -296,7 +296,7 @@ HRESULT SoundBuffer::SetVolume(std::int32_t volume)
         return DSERR_CONTROLUNAVAIL;
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return DSERR_INVALIDPARAM;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     m_volume = volume;
     UpdateGainsLocked();
     return DS_OK;
@@ -308,7 +308,7 @@ HRESULT SoundBuffer::GetVolume(std::int32_t* volume) const
         return E_POINTER;
     if (!(m_flags & DSBCAPS_CTRLVOLUME))
         return DSERR_CONTROLUNAVAIL;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     *volume = m_volume;
     return DS_OK;
 }
@@ -319,7 +319,7 @@ HRESULT SoundBuffer::SetPan(std::int32_t pan)
         return DSERR_CONTROLUNAVAIL;
     if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
         return DSERR_INVALIDPARAM;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     m_pan = pan;
     UpdateGainsLocked();
     return DS_OK;
@@ -331,7 +331,7 @@ HRESULT SoundBuffer::GetPan(std::int32_t* pan) const
         return E_POINTER;
     if (!(m_flags & DSBCAPS_CTRLPAN))
         return DSERR_CONTROLUNAVAIL;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     *pan = m_pan;
     return DS_OK;
 }
@@ -354,7 +354,7 @@ HRESULT SoundBuffer::SetNotificationPositions(std::uint32_t count,
                          return a.dwOffset < b.dwOffset;
                      });
     {
-        std::lock_guard<SpinLock> guard(m_lock);
+        std::lock_guard<RenderLock> guard(m_lock);
         if (m_playing)
             return DSERR_INVALIDCALL;
         m_notify.swap(sorted);
@@ -370,7 +370,7 @@ HRESULT SoundBuffer::SetFX(std::uint32_t count, const EffectKind* kinds, std::ui
     if (count > 0 && kinds == nullptr)
         return DSERR_INVALIDPARAM;
     {
-        std::lock_guard<SpinLock> guard(m_lock);
+        std::lock_guard<RenderLock> guard(m_lock);
         if (m_playing)
             return DSERR_INVALIDCALL;
     }
@@ -415,7 +415,7 @@ HRESULT SoundBuffer::SetFX(std::uint32_t count, const EffectKind* kinds, std::ui
         stages.push_back(run);
     }
     {
-        std::lock_guard<SpinLock> guard(m_lock);
+        std::lock_guard<RenderLock> guard(m_lock);
         if (m_playing)
             return DSERR_INVALIDCALL;
         m_effects.swap(chain);
@@ -431,7 +431,7 @@ HRESULT SoundBuffer::GetObjectInPath(EffectKind kind, std::uint32_t index,
     if (effect == nullptr)
         return E_POINTER;
     *effect = nullptr;
-    std::lock_guard<SpinLock> guard(m_lock);
+    std::lock_guard<RenderLock> guard(m_lock);
     std::uint32_t seen = 0;
     for (const auto& e : m_effects) {
         if (e->Kind() == kind) {
@@ -445,14 +445,13 @@ HRESULT SoundBuffer::GetObjectInPath(EffectKind kind, std::uint32_t index,
     return DSERR_OBJECTNOTFOUND;
 }
 
-void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept
+bool SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept
 {
-    if (!m_lock.try_lock_bounded())
-        return;  // busy right now: left out of this period
+    const bool waited = m_lock.LockForRender();
     if (!m_playing || m_frames == 0 || outputRate == 0) {
         m_lastGain[0] = m_lastGain[1] = -1.0f;
         m_lock.unlock();
-        return;
+        return waited;
     }
     const std::uint32_t start = m_position;
     const Played played = ReadLocked(scratch, frames, outputRate);
@@ -462,6 +461,7 @@ void SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, fl
     if (played.ended)
         m_playing = false;
     m_lock.unlock();
+    return waited;
 }
 
 SoundBuffer::Played SoundBuffer::ReadLocked(float* scratch, int frames, std::uint32_t outputRate) noexcept

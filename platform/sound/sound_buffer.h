@@ -11,7 +11,7 @@
 
 #include "platform/sound/effects/effect.h"
 #include "platform/sound/sound_types.h"
-#include "platform/sound/spin_lock.h"
+#include "platform/sound/render_lock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,10 +68,13 @@ public:
 
     // Audio thread: adds up to the mixer's period of frames of this buffer to
     // the interleaved stereo mix. scratch holds 2 x frames floats.
-    void RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept;
+    // True when it had to wait for the user-interface thread to let go of
+    // the buffer's lock.
+    bool RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept;
 
 private:
     friend class SoundMixer;
+    friend struct SoundBufferTestAccess;  // tests hold the lock as a preempted caller would
     SoundBuffer(std::shared_ptr<SoundMixer> mixer, const SoundBufferDesc& desc);
 
     // What one render did to the cursor: the frames it passed, and whether a
@@ -104,7 +107,7 @@ private:
     std::vector<std::int16_t> m_data;
     int m_slot = -1;
 
-    mutable SpinLock m_lock;
+    mutable RenderLock m_lock;
     // Guarded by m_lock.
     bool m_playing = false;
     bool m_looping = false;

@@ -147,6 +147,11 @@ bool SoundDevice::Faulted()
     return true;
 }
 
-OutputStats SoundDevice::Stats() const { return m_output->Stats(); }
+OutputStats SoundDevice::Stats() const
+{
+    OutputStats s = m_output->Stats();
+    s.renderLockWaits = m_mixer->LockWaits();
+    return s;
+}
 
 } // namespace platform

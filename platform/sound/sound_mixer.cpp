@@ -77,9 +77,10 @@ void SoundMixer::WaitForRenderToPass()
 {
     // A render that began before the slot was cleared may still hold the
     // buffer; it ends within one period. The wait has no deadline: a render
-    // never blocks (a wedged driver stops calling it, it does not stall inside
-    // it), and giving up early would free the buffer under a render that was
-    // only preempted.
+    // waits for nothing but a buffer's lock, which this thread holds only for
+    // a few copies and never while it releases a buffer (a wedged driver stops
+    // calling the render, it does not stall inside it), and giving up early
+    // would free the buffer under a render that was only preempted.
     const std::uint64_t seq = m_renderSeq.load(std::memory_order_seq_cst);
     if ((seq & 1) == 0)
         return;
@@ -112,8 +113,8 @@ void SoundMixer::Render(float* out, int frames) noexcept
         std::memset(m_mix, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
         for (auto& slot : m_slots) {
             SoundBuffer* buffer = slot.load(std::memory_order_seq_cst);
-            if (buffer != nullptr)
-                buffer->RenderAdd(m_mix, n, rate, m_scratch);
+            if (buffer != nullptr && buffer->RenderAdd(m_mix, n, rate, m_scratch))
+                m_lockWaits.fetch_add(1, std::memory_order_relaxed);
         }
         if (channels == 2) {
             for (int i = 0; i < n; ++i) {

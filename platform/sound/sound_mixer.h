@@ -39,6 +39,8 @@ public:
 
     // Frames rendered so far (for the stall check of real outputs).
     std::uint64_t RenderedFrames() const { return m_rendered.load(std::memory_order_relaxed); }
+    // Times the render waited for a buffer the user-interface thread held.
+    std::uint64_t LockWaits() const { return m_lockWaits.load(std::memory_order_relaxed); }
 
 private:
     friend class SoundBuffer;
@@ -53,6 +55,7 @@ private:
     std::mutex m_slotMutex;  // user-interface side only
     std::atomic<std::uint64_t> m_renderSeq{0};  // odd while a render runs
     std::atomic<std::uint64_t> m_rendered{0};
+    std::atomic<std::uint64_t> m_lockWaits{0};
     alignas(64) float m_mix[2 * kPeriodFrames];
     alignas(64) float m_scratch[2 * kPeriodFrames];
 };

@@ -23,6 +23,8 @@ struct OutputStats {
     // several periods at once).
     std::uint64_t lateCallbacks = 0;
     double longestIntervalMs = 0.0;
+    // Times the render waited for a buffer the user-interface thread held.
+    std::uint64_t renderLockWaits = 0;
     int periodFrames = 0;
     int serverLatencyMs = 0;  // asked of the sound server; 0 = its default
     OutputPriority priority = OutputPriority::Unknown;

@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "platform/sound/offline_sound_output.h"
 #include "platform/sound/sound_device.h"
+#include "platform/sound/render_lock.h"
 #include "platform/sound/spin_lock.h"
 #include "platform/thread/realtime_guard.h"
 #include "platform/thread/thread.h"
@@ -44,6 +45,7 @@ struct Fixture {
     TestWindow window{nullptr};
     Event event{Event::Reset::Manual, true};
     SpinLock spin;
+    RenderLock renderLock;
     ButtonControl button;
     std::shared_ptr<OfflineSoundOutput> output;
     std::unique_ptr<SoundDevice> device;
@@ -69,6 +71,10 @@ const GuardedCall kGuardedCalls[] = {
     {"SpinLock::lock", [](Fixture& f) {
          f.spin.lock();
          f.spin.unlock();
+     }},
+    {"RenderLock::lock", [](Fixture& f) {
+         f.renderLock.lock();
+         f.renderLock.unlock();
      }},
     {"SoundMixer::CreateBuffer", [](Fixture& f) {
          std::shared_ptr<SoundBuffer> b;

@@ -6,10 +6,12 @@
 // deadlocks and the cursor keeps moving.
 #include "platform/sound/offline_sound_output.h"
 #include "platform/sound/sound_device.h"
+#include "platform/thread/realtime_guard.h"
 #include "platform/thread/thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -17,6 +19,12 @@
 #include <vector>
 
 using namespace platform;
+
+namespace platform {
+struct SoundBufferTestAccess {
+    static RenderLock& Lock(SoundBuffer& buffer) { return buffer.m_lock; }
+};
+} // namespace platform
 
 namespace {
 
@@ -104,4 +112,48 @@ TEST(SoundConcurrency, ControlsAndReleasesWhileAnotherThreadRenders)
     EXPECT_GE(periods.load(), before + 4);
     main.reset();
     device.reset();
+}
+
+// A caller preempted while it holds a buffer's lock (a busy machine does that
+// to the user-interface thread) must not cost the buffer its period: that is
+// a gap the listener hears, and its cursor would fall behind the same deck's
+// buffer on the other output. The render waits, mixes it in full and moves
+// its cursor on.
+TEST(SoundConcurrency, RenderWaitsForABufferItsCallerHolds)
+{
+    auto output = OfflineSoundOutput::Create("sound-held-lock");
+    std::unique_ptr<SoundDevice> device;
+    ASSERT_EQ(SoundDevice::Open(output->Id(), &device), DS_OK);
+    auto buffer = MakeBuffer(*device, 44100 * 4, kFlags & ~DSBCAPS_CTRLFX);
+    ASSERT_NE(buffer, nullptr);
+    void *p1, *p2;
+    std::uint32_t n1, n2;
+    ASSERT_EQ(buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
+    std::fill_n(static_cast<std::int16_t*>(p1), n1 / 2, std::int16_t{8000});
+    buffer->Unlock(p1, n1, p2, n2);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+
+    std::vector<float> out;
+    RenderLock& lock = SoundBufferTestAccess::Lock(*buffer);
+    lock.lock();
+    std::atomic<bool> rendered{false};
+    std::thread render([&] {
+        const RealtimeScope realtime;
+        output->Advance(512, &out);
+        rendered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool finishedWhileHeld = rendered.load();
+    lock.unlock();
+    render.join();
+
+    EXPECT_FALSE(finishedWhileHeld);
+    ASSERT_EQ(out.size(), 1024u);
+    int silent = 0;
+    for (float v : out)
+        silent += v == 0.0f;
+    EXPECT_EQ(silent, 0) << "the held buffer was left out of the period";
+    std::uint32_t play = 0;
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 512u * 4);
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The lock over one buffer's play state, between the user-interface thread
+// and the audio callback. Both sides hold it only for a few copies, never
+// around an allocation. The callback does not give up on it: a buffer left
+// out of a period is a gap the listener hears, and it moves that buffer's
+// play cursor behind every other output playing the same deck. So when the
+// lock is busy the callback waits for it, with priority inheritance: a
+// user-interface thread preempted while holding it runs at the callback's
+// real-time priority until it lets go, a few copies later. The sound
+// server's buffer is far longer than that wait.
+
+#include "platform/thread/realtime_guard.h"
+
+#include <pthread.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace platform {
+
+class RenderLock {
+public:
+    RenderLock() noexcept
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
+        pthread_mutex_init(&m_mutex, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~RenderLock() { pthread_mutex_destroy(&m_mutex); }
+    RenderLock(const RenderLock&) = delete;
+    RenderLock& operator=(const RenderLock&) = delete;
+
+    // The user-interface side.
+    void lock() noexcept
+    {
+        AssertNotRealtime("RenderLock::lock");  // the callback takes LockForRender
+        pthread_mutex_lock(&m_mutex);
+    }
+    bool try_lock() noexcept { return pthread_mutex_trylock(&m_mutex) == 0; }
+    void unlock() noexcept { pthread_mutex_unlock(&m_mutex); }
+
+    // The callback's side: a short spin first, as the holder is nearly
+    // always running and about to let go; then the wait that lends it the
+    // callback's priority. True when it came to that wait.
+    bool LockForRender() noexcept
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (try_lock())
+                return false;
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+        pthread_mutex_lock(&m_mutex);
+        return true;
+    }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+} // namespace platform
