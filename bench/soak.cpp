@@ -65,6 +65,7 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <map>
+#include <numeric>
 #include <typeinfo>
 
 #include <algorithm>
@@ -585,6 +586,73 @@ SinkFigures Analyse(const std::vector<double>& left, long from, long to)
     return f;
 }
 
+// Where exactly a jump near frame `at` is, and by how many frames the tone
+// moved there. The splice is where the tone's own two-term predictor fails
+// most; the step is read from the phase 2000 frames either side of it. A
+// tone of p/q cycles a frame (in lowest terms) repeats every q frames, so an
+// integer-frame splice of d frames steps its phase by p*d/q cycles: d comes
+// out modulo q (440 Hz: 2205, 660 Hz: 735), and `offWhole` shows how far
+// the step was from a whole number of frames (a mix of shifted and unshifted
+// copies, as an echo gives, is not a whole number).
+struct Splice {
+    long frame = -1;
+    long forward = 0;  // frames, modulo `modulo`
+    long modulo = 0;
+    double offWhole = 0;
+};
+
+Splice MeasureSplice(const std::vector<double>& x, long at, int hz)
+{
+    Splice s;
+    const long n = static_cast<long>(x.size());
+    constexpr long kFit = 2000, kGuard = 4;
+    const long lo = std::max(kFit + kGuard + 2, at - kRate / 50), hi = std::min(n - kFit - kGuard, at + kRate / 25);
+    if (lo >= hi)
+        return s;
+    const double w = 2 * M_PI * hz / kRate, c = 2 * std::cos(w);
+    double worst = -1;
+    for (long i = lo; i < hi; ++i) {
+        const double e = std::fabs(x[static_cast<std::size_t>(i)] - c * x[static_cast<std::size_t>(i - 1)] +
+                                   x[static_cast<std::size_t>(i - 2)]);
+        if (e > worst) {
+            worst = e;
+            s.frame = i;
+        }
+    }
+    auto phase = [&](long from) {
+        double cc = 0, cs = 0, ss = 0, vc = 0, vs = 0;
+        for (long i = from; i < from + kFit; ++i) {
+            const double a = w * static_cast<double>(i), co = std::cos(a), si = std::sin(a);
+            const double v = x[static_cast<std::size_t>(i)];
+            cc += co * co;
+            cs += co * si;
+            ss += si * si;
+            vc += v * co;
+            vs += v * si;
+        }
+        const double det = cc * ss - cs * cs;
+        const double p = (vc * ss - vs * cs) / det, q = (vs * cc - vc * cs) / det;
+        return std::atan2(-q, p);
+    };
+    double step = (phase(s.frame + kGuard) - phase(s.frame - kGuard - kFit)) / (2 * M_PI);
+    step -= std::round(step);
+    const int g = std::gcd(hz, kRate);
+    const long p = hz / g, q = kRate / g;
+    const double k = step * static_cast<double>(q);
+    s.offWhole = k - std::round(k);
+    long whole = static_cast<long>(std::lround(k)) % q;
+    if (whole < 0)
+        whole += q;
+    // d = whole / p modulo q: p's inverse modulo q by search (q is small).
+    for (long d = 0; d < q; ++d)
+        if ((d * p) % q == whole) {
+            s.forward = d;
+            break;
+        }
+    s.modulo = q;
+    return s;
+}
+
 // The analysis must see what it is there to see: a tone that loses a block,
 // later repeats one, and has a 5 ms silence.
 bool AnalysisSeesFaults()
@@ -596,7 +664,16 @@ bool AnalysisSeesFaults()
         left.push_back(quiet ? 0.0 : 8000 * std::sin(2 * M_PI * kToneA * 1.001 * static_cast<double>(k) / kRate));
     }
     const SinkFigures f = Analyse(left, 0, static_cast<long>(left.size()));
-    return f.silences == 1 && f.phaseJumps == 2;
+    if (f.silences != 1 || f.phaseJumps != 2)
+        return false;
+    // And a lost block measures as 1176 frames forward.
+    std::vector<double> tone;
+    for (long i = 0; i < 3L * kRate; ++i) {
+        const long k = i >= kRate ? i + kBlockFrames : i;
+        tone.push_back(std::round(665 * std::sin(2 * M_PI * kToneA * static_cast<double>(k) / kRate + 0.3)));
+    }
+    const Splice s = MeasureSplice(tone, kRate + 100, static_cast<int>(kToneA));
+    return s.frame == kRate && s.forward == kBlockFrames && s.modulo == 2205;
 }
 
 struct Phase {
@@ -615,6 +692,7 @@ struct Phase {
     int frameRate = 0;
     std::uint64_t lateCallbacks[2] = {};
     std::uint64_t renderLockWaits[2] = {};
+    double longestRenderLockWaitMs[2] = {};  // since the start
     double longestCallbackMs[2] = {};
     long repositions[2] = {};  // the headphones' drift correction, per deck
     std::vector<double> repositionsAt;  // deck B's (heard on Headphones), seconds into the phase
@@ -1015,6 +1093,7 @@ int main(int argc, char** argv)
             const platform::OutputStats after = stats(d);
             ph.lateCallbacks[d] = after.lateCallbacks - before[d].lateCallbacks;
             ph.renderLockWaits[d] = after.renderLockWaits - before[d].renderLockWaits;
+            ph.longestRenderLockWaitMs[d] = after.longestRenderLockWaitMs;
             ph.longestCallbackMs[d] = after.longestIntervalMs;
             ph.pitchWorst[d] = pitchWorst[d];
             ph.repositions[d] = phones->Engine() ? phones->Engine()->DriftRepositions(d) - repositions0[d] : 0;
@@ -1154,9 +1233,12 @@ int main(int argc, char** argv)
     row("late callbacks, Main / Headphones", [&](const Phase& ph) {
         return pair(static_cast<long>(ph.lateCallbacks[0]), static_cast<long>(ph.lateCallbacks[1]));
     });
-    row("render waits for a buffer the interface thread held, Main / Headphones", [&](const Phase& ph) {
-        return pair(static_cast<long>(ph.renderLockWaits[0]), static_cast<long>(ph.renderLockWaits[1]));
-    });
+    row("render waits for a buffer the interface thread held (longest so far), Main / Headphones",
+        [&](const Phase& ph) {
+            return std::to_string(ph.renderLockWaits[0]) + " (" + fmt("%.2f ms", ph.longestRenderLockWaitMs[0]) +
+                   ") / " + std::to_string(ph.renderLockWaits[1]) + " (" +
+                   fmt("%.2f ms", ph.longestRenderLockWaitMs[1]) + ")";
+        });
     const char* sinkNames[3] = {"Main", "Headphones", "paplay baseline"};
     for (int r = 0; r < 3; ++r) {
         const std::string label = std::string(sinkNames[r]) + ": silences >= 2 ms (longest), phase jumps";
@@ -1165,6 +1247,20 @@ int main(int argc, char** argv)
                    "), " + std::to_string(ph.sinks[r].phaseJumps);
         });
     }
+    // A re-position moves what the headphones play by the drift it corrects,
+    // which the tone shows as a jump, and deck B's echo repeats that jump
+    // half a second later: those are the re-positions' (their own row), not
+    // a block lost or played twice.
+    row("Headphones: of its phase jumps, within 1.5 s after a deck B re-position", [&](const Phase& ph) {
+        int n = 0;
+        for (double j : ph.sinks[1].jumpsAt)
+            for (double r : ph.repositionsAt)
+                if (j - r >= -0.2 && j - r <= 1.5) {
+                    ++n;
+                    break;
+                }
+        return std::to_string(n);
+    });
     row("headphones drift re-positions, deck A / B", [&](const Phase& ph) { return pair(ph.repositions[0], ph.repositions[1]); });
     row("headphones pitch error, worst deck A / B", [&](const Phase& ph) {
         return fmt("%.3f %%", 100 * ph.pitchWorst[0]) + " / " + fmt("%.3f %%", 100 * ph.pitchWorst[1]);
@@ -1254,10 +1350,16 @@ int main(int argc, char** argv)
             if (ph.sinks[r].jumpFrames.empty())
                 continue;
             keep = keep || !smoke;
-            std::printf("soak: %s, %s phase jumps at frames", ph.name.c_str(), sinkNames[r]);
-            for (long w : ph.sinks[r].jumpFrames)
-                std::printf(" %ld", w);
-            std::printf(" of %s\n", (dir / recorderFiles[r]).c_str());
+            std::printf("soak: %s, %s phase jumps in %s:\n", ph.name.c_str(), sinkNames[r],
+                        (dir / recorderFiles[r]).c_str());
+            const double hz = r == 0 ? kToneA : r == 1 ? kToneB : kToneBaseline;
+            const std::vector<double> left = recorders[r].Left();
+            for (long w : ph.sinks[r].jumpFrames) {
+                const Splice sp = MeasureSplice(left, w, static_cast<int>(hz));
+                std::printf("  at frame %ld: the tone moved forward by %ld frames modulo %ld (%.2f off a whole "
+                            "frame)\n",
+                            sp.frame, sp.forward, sp.modulo, sp.offWhole);
+            }
         }
     if (keep)
         std::printf("soak: the recordings are kept in %s\n", dir.c_str());

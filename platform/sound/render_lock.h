@@ -11,6 +11,8 @@
 
 #include "platform/thread/realtime_guard.h"
 
+#include <algorithm>
+#include <chrono>
 #include <pthread.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -44,18 +46,19 @@ public:
 
     // The callback's side: a short spin first, as the holder is nearly
     // always running and about to let go; then the wait that lends it the
-    // callback's priority. True when it came to that wait.
-    bool LockForRender() noexcept
+    // callback's priority. Returns how long that wait took (0 without one).
+    std::chrono::nanoseconds LockForRender() noexcept
     {
         for (int i = 0; i < 200; ++i) {
             if (try_lock())
-                return false;
+                return std::chrono::nanoseconds::zero();
 #if defined(__x86_64__) || defined(__i386__)
             _mm_pause();
 #endif
         }
+        const auto start = std::chrono::steady_clock::now();
         pthread_mutex_lock(&m_mutex);
-        return true;
+        return std::max(std::chrono::nanoseconds(1), std::chrono::steady_clock::now() - start);
     }
 
 private:

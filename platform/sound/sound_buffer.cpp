@@ -445,9 +445,10 @@ HRESULT SoundBuffer::GetObjectInPath(EffectKind kind, std::uint32_t index,
     return DSERR_OBJECTNOTFOUND;
 }
 
-bool SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept
+std::chrono::nanoseconds SoundBuffer::RenderAdd(float* mix, int frames, std::uint32_t outputRate,
+                                                float* scratch) noexcept
 {
-    const bool waited = m_lock.LockForRender();
+    const std::chrono::nanoseconds waited = m_lock.LockForRender();
     if (!m_playing || m_frames == 0 || outputRate == 0) {
         m_lastGain[0] = m_lastGain[1] = -1.0f;
         m_lock.unlock();

@@ -14,6 +14,7 @@
 #include "platform/sound/render_lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,9 +69,9 @@ public:
 
     // Audio thread: adds up to the mixer's period of frames of this buffer to
     // the interleaved stereo mix. scratch holds 2 x frames floats.
-    // True when it had to wait for the user-interface thread to let go of
-    // the buffer's lock.
-    bool RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept;
+    // Returns how long it waited for the user-interface thread to let go of
+    // the buffer's lock (0 without a wait).
+    std::chrono::nanoseconds RenderAdd(float* mix, int frames, std::uint32_t outputRate, float* scratch) noexcept;
 
 private:
     friend class SoundMixer;

@@ -151,6 +151,7 @@ OutputStats SoundDevice::Stats() const
 {
     OutputStats s = m_output->Stats();
     s.renderLockWaits = m_mixer->LockWaits();
+    s.longestRenderLockWaitMs = static_cast<double>(m_mixer->LongestLockWaitNs()) / 1e6;
     return s;
 }
 

@@ -113,8 +113,14 @@ void SoundMixer::Render(float* out, int frames) noexcept
         std::memset(m_mix, 0, sizeof(float) * 2 * static_cast<std::size_t>(n));
         for (auto& slot : m_slots) {
             SoundBuffer* buffer = slot.load(std::memory_order_seq_cst);
-            if (buffer != nullptr && buffer->RenderAdd(m_mix, n, rate, m_scratch))
+            if (buffer == nullptr)
+                continue;
+            const std::int64_t waited = buffer->RenderAdd(m_mix, n, rate, m_scratch).count();
+            if (waited > 0) {
                 m_lockWaits.fetch_add(1, std::memory_order_relaxed);
+                if (waited > m_longestLockWaitNs.load(std::memory_order_relaxed))
+                    m_longestLockWaitNs.store(waited, std::memory_order_relaxed);
+            }
         }
         if (channels == 2) {
             for (int i = 0; i < n; ++i) {

@@ -41,6 +41,7 @@ public:
     std::uint64_t RenderedFrames() const { return m_rendered.load(std::memory_order_relaxed); }
     // Times the render waited for a buffer the user-interface thread held.
     std::uint64_t LockWaits() const { return m_lockWaits.load(std::memory_order_relaxed); }
+    std::int64_t LongestLockWaitNs() const { return m_longestLockWaitNs.load(std::memory_order_relaxed); }
 
 private:
     friend class SoundBuffer;
@@ -56,6 +57,7 @@ private:
     std::atomic<std::uint64_t> m_renderSeq{0};  // odd while a render runs
     std::atomic<std::uint64_t> m_rendered{0};
     std::atomic<std::uint64_t> m_lockWaits{0};
+    std::atomic<std::int64_t> m_longestLockWaitNs{0};
     alignas(64) float m_mix[2 * kPeriodFrames];
     alignas(64) float m_scratch[2 * kPeriodFrames];
 };

@@ -25,6 +25,7 @@ struct OutputStats {
     double longestIntervalMs = 0.0;
     // Times the render waited for a buffer the user-interface thread held.
     std::uint64_t renderLockWaits = 0;
+    double longestRenderLockWaitMs = 0.0;
     int periodFrames = 0;
     int serverLatencyMs = 0;  // asked of the sound server; 0 = its default
     OutputPriority priority = OutputPriority::Unknown;
