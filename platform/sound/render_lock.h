@@ -1,10 +1,11 @@
 #pragma once
 // The lock over one buffer's play state, between the user-interface thread
-// and the audio callback. Both sides hold it only for a few copies, never
-// around an allocation. The callback does not give up on it: a buffer left
-// out of a period is a gap the listener hears, and it moves that buffer's
-// play cursor behind every other output playing the same deck. So when the
-// lock is busy the callback waits for it, with priority inheritance: a
+// and the audio callback. The user-interface side holds it only for a few
+// copies, never around an allocation; the callback for one buffer's share of
+// a period. The callback does not give up on it: a buffer left out of a
+// period is a gap the listener hears, and it moves that buffer's play
+// cursor behind every other output playing the same deck. So when the lock
+// is busy the callback waits for it, with priority inheritance: a
 // user-interface thread preempted while holding it runs at the callback's
 // real-time priority until it lets go, a few copies later. The sound
 // server's buffer is far longer than that wait.
@@ -28,7 +29,9 @@ public:
         pthread_mutexattr_t attr;
         pthread_mutexattr_init(&attr);
         pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
-        pthread_mutex_init(&m_mutex, &attr);
+        // Without priority inheritance (a kernel that lacks it) it is still a lock.
+        if (pthread_mutex_init(&m_mutex, &attr) != 0)
+            pthread_mutex_init(&m_mutex, nullptr);
         pthread_mutexattr_destroy(&attr);
     }
     ~RenderLock() { pthread_mutex_destroy(&m_mutex); }
