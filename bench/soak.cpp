@@ -697,6 +697,7 @@ struct Phase {
     long repositions[2] = {};  // the headphones' drift correction, per deck
     std::vector<double> repositionsAt;  // deck B's (heard on Headphones), seconds into the phase
     SinkFigures sinks[3];  // main, headphones, baseline
+    std::vector<Splice> splices[3];  // at each of sinks[r].jumpFrames
     double pitchWorst[2] = {};
     double pitchShareOff = 0;  // share of samples more than 0.5 % off
     double cpuShare = 0;
@@ -1157,8 +1158,12 @@ int main(int argc, char** argv)
     }
     for (int r = 0; r < 3; ++r) {
         const std::vector<double> left = recorders[r].Left();
-        for (Phase& ph : phases)
+        for (Phase& ph : phases) {
             ph.sinks[r] = Analyse(left, ph.frames[r][0], ph.frames[r][1]);
+            const int hz = static_cast<int>(r == 0 ? kToneA : r == 1 ? kToneB : kToneBaseline);
+            for (long w : ph.sinks[r].jumpFrames)
+                ph.splices[r].push_back(MeasureSplice(left, w, hz));
+        }
     }
 
     // The table.
@@ -1352,10 +1357,7 @@ int main(int argc, char** argv)
             keep = keep || !smoke;
             std::printf("soak: %s, %s phase jumps in %s:\n", ph.name.c_str(), sinkNames[r],
                         (dir / recorderFiles[r]).c_str());
-            const double hz = r == 0 ? kToneA : r == 1 ? kToneB : kToneBaseline;
-            const std::vector<double> left = recorders[r].Left();
-            for (long w : ph.sinks[r].jumpFrames) {
-                const Splice sp = MeasureSplice(left, w, static_cast<int>(hz));
+            for (const Splice& sp : ph.splices[r]) {
                 std::printf("  at frame %ld: the tone moved forward by %ld frames modulo %ld (%.2f off a whole "
                             "frame)\n",
                             sp.frame, sp.forward, sp.modulo, sp.offWhole);
