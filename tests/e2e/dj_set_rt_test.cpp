@@ -62,6 +62,21 @@ double ToneAt(const std::vector<double>& s, long from, long count)
     return PeakFrequency(s, from, count);
 }
 
+// Waits until the last quarter second on the sink is the tone. A loaded
+// machine can take seconds to pass a click on to the program, so what is
+// heard tells when it took effect; the bound only catches a click that
+// never did.
+bool HearsTone(const Recorder& recorder, double hz)
+{
+    const long piece = kRecordRate / 4;
+    return WaitFor(
+        [&] {
+            const std::vector<double> s = recorder.Left();
+            return std::abs(ToneAt(s, static_cast<long>(s.size()) - piece, piece) - hz) < 15.0;
+        },
+        10s, 100ms);
+}
+
 class DjSet : public ::testing::Test {
 protected:
     void SetUp() override
@@ -215,14 +230,16 @@ TEST_F(DjSet, ASetIsPlayedAndTheNextStartBringsItBack)
     // turning; the needle goes down on deck A.
     const std::string deckA = Window("^Deck A$"), deckB = Window("^Deck B$");
     ClickDeck(deckA, kNeedleComponent);
-    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(HearsTone(main, 440.0)) << "deck A not heard within 10 s of its needle";
+    std::this_thread::sleep_for(1000ms);
     const long aPlaying = main.Frames();
     // Deck B plays too; the cross fader goes over to it (a click at the
     // right end of its slide).
     ClickDeck(deckB, kNeedleComponent);
     std::this_thread::sleep_for(1000ms);
     ClickAt(mixer, kCrossFaderRight, kCrossFaderY);
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(HearsTone(main, 660.0)) << "deck B not heard within 10 s of the cross-fade";
+    std::this_thread::sleep_for(500ms);
     const long bAcross = main.Frames();
     main.Stop();
     const auto firstLength = std::chrono::duration<double>(Clock::now() - started).count();
