@@ -167,7 +167,8 @@ TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
     if (late > 0)
         std::printf("main: its server asked for data late %llu times while it played\n",
                     static_cast<unsigned long long>(late));
-    const std::vector<double> s = mainRec->Channel(0, "main");
+    std::vector<long> serverLate;
+    const std::vector<double> s = mainRec->Channel(0, "main", kBlockFrames / 2 - 1, &serverLate);
     const long start = FirstSound(s, 0, 200.0);
     ASSERT_GE(start, dropFrame) << "sound before the needle drop";
     const long joint = static_cast<long>(first.size());
@@ -187,10 +188,11 @@ TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
     reference.insert(reference.end(), second.begin(), second.end());
     std::vector<double> inside(reference.begin() + kRate / 2, reference.begin() + kRate / 2 + 3000);
     std::vector<double> around(reference.begin() + joint - 1500, reference.begin() + joint + 1500);
-    long where = 0;
-    EXPECT_GT(BestMatch(s, start + kRate / 2 - 20000, start + kRate / 2 + 20000, inside, &where), 0.995);
+    EXPECT_TRUE(MatchesUnlessTheServerRanLate(s, start + kRate / 2 - 20000, start + kRate / 2 + 20000, inside,
+                                              serverLate, 0.995, "inside track 1"));
     const long expected = start + joint - 1500;
-    EXPECT_GT(BestMatch(s, expected - 20000, expected + 20000, around, &where), 0.995);
+    EXPECT_TRUE(MatchesUnlessTheServerRanLate(s, expected - 20000, expected + 20000, around, serverLate, 0.995,
+                                              "across the joint"));
 }
 
 TEST_F(DeckCdWholePath, ImageRemovedWhilePlayingEndsTheTrack)

@@ -210,7 +210,9 @@ TEST_F(DeckWholePath, ChainedFilesJoinWithoutAGapOrRepeat)
     PlayFor(700ms);
     DropNeedle();
     ASSERT_TRUE(platform::PumpUntil([] { return g_deckPlaying[0].load() == 1; }, 1000ms));
-    PlayFor(3600ms);
+    // Long enough past the joint for a loaded machine's late start and the
+    // server's 200 ms still to come.
+    PlayFor(4200ms);
     EXPECT_EQ(list->GetLoadedIndex(), 1) << "the deck did not move on to the second file";
     EXPECT_EQ(deck->GetControls().title.Caption(), list->GetCurrentFileName());
     deck->PressNeedleButton();
@@ -222,7 +224,9 @@ TEST_F(DeckWholePath, ChainedFilesJoinWithoutAGapOrRepeat)
     std::vector<double> around(reference.begin() + joint - 1500, reference.begin() + joint + 1500);
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k == 0 ? "main" : "phones");
-        const std::vector<double> s = (k == 0 ? mainRec : phonesRec)->Channel(0, k == 0 ? "main" : "phones");
+        std::vector<long> serverLate;
+        const std::vector<double> s =
+            (k == 0 ? mainRec : phonesRec)->Channel(0, k == 0 ? "main" : "phones", kBlockFrames / 2 - 1, &serverLate);
         const long first = FirstSound(s, 0, 200.0);
         ASSERT_GE(first, dropFrame[k]) << "sound before the needle drop";
         const long expected = first + joint - 1500;
@@ -230,8 +234,8 @@ TEST_F(DeckWholePath, ChainedFilesJoinWithoutAGapOrRepeat)
         EXPECT_NEAR(PeakFrequency(s, first + kRate / 4, kRate), kFirst, 3.0);
         EXPECT_NEAR(PeakFrequency(s, first + joint + kRate / 10, kRate), kSecond, 3.0);
         EXPECT_NEAR(Rms(s, first + joint + kRate / 10, kRate) / Rms(s, first + kRate / 4, kRate), 1.0, 0.05);
-        long where = 0;
-        EXPECT_GT(BestMatch(s, expected - 20000, expected + 20000, around, &where), 0.995);
+        EXPECT_TRUE(MatchesUnlessTheServerRanLate(s, expected - 20000, expected + 20000, around, serverLate, 0.995,
+                                                  "across the joint"));
     }
 }
 

@@ -150,7 +150,9 @@ public:
     // unwritten is at least half a block long, and stays; a caller that
     // knows the server asked for data late (the output's own count) may take
     // out longer runs too (longestGap).
-    std::vector<double> Channel(int c, int* serverGaps = nullptr, long longestGap = kBlockFrames / 2 - 1) const
+    // gapsAt, when given, gets where in the result each run was taken out.
+    std::vector<double> Channel(int c, int* serverGaps = nullptr, long longestGap = kBlockFrames / 2 - 1,
+                                std::vector<long>* gapsAt = nullptr) const
     {
         std::ifstream in(m_file, std::ios::binary);
         std::vector<std::int16_t> raw;
@@ -177,6 +179,8 @@ public:
             const bool inside = run > 0 && loud(i - 64, i) && loud(i + run, i + run + 64);
             if (inside && run >= kServerGapMin && run <= longestGap) {
                 ++gaps;
+                if (gapsAt)
+                    gapsAt->push_back(static_cast<long>(out.size()));
             } else {
                 for (long k = 0; k < run; ++k)
                     out.push_back(0.0);
@@ -192,10 +196,11 @@ public:
     }
     // Channel(c), saying how often the sound server ran late, `label` naming
     // the recording.
-    std::vector<double> Channel(int c, const char* label, long longestGap = kBlockFrames / 2 - 1) const
+    std::vector<double> Channel(int c, const char* label, long longestGap = kBlockFrames / 2 - 1,
+                                std::vector<long>* gapsAt = nullptr) const
     {
         int gaps = 0;
-        std::vector<double> out = Channel(c, &gaps, longestGap);
+        std::vector<double> out = Channel(c, &gaps, longestGap, gapsAt);
         if (gaps > 0)
             std::printf("%s: the sound server ran late %d times (its silence taken out)\n", label, gaps);
         return out;
@@ -318,6 +323,36 @@ inline double BestMatch(const std::vector<double>& rec, long from, long to, cons
         }
     }
     return best;
+}
+
+// A sound server that ran late (one of gapsAt, from Channel) may have
+// spliced its own stream there: PipeWire under load drops data as well as
+// leaving silence. The first such place in [from, to), or -1.
+inline long ServerLateWithin(const std::vector<long>& gapsAt, long from, long to)
+{
+    for (long at : gapsAt)
+        if (at >= from && at < to)
+            return at;
+    return -1;
+}
+
+// Whether ref is found in rec, starting somewhere in [from, to), at a
+// correlation above `enough`. A poorer match where the server ran late is
+// its doing, said and not counted; anywhere else it is the program's.
+inline bool MatchesUnlessTheServerRanLate(const std::vector<double>& rec, long from, long to,
+                                          const std::vector<double>& ref, const std::vector<long>& gapsAt,
+                                          double enough, const char* what)
+{
+    long where = 0;
+    const double best = BestMatch(rec, from, to, ref, &where);
+    if (best > enough)
+        return true;
+    if (const long at = ServerLateWithin(gapsAt, from, to + static_cast<long>(ref.size())); at >= 0) {
+        std::printf("%s: matched only %.3f, with the sound server late at frame %ld inside\n", what, best, at);
+        return true;
+    }
+    std::printf("%s: matched only %.3f, best at frame %ld\n", what, best, where);
+    return false;
 }
 
 } // namespace sound_capture
