@@ -285,11 +285,19 @@ private:
     {
         if (!OpenParanoia())
             return -1;
+        // Paranoia corrects only the audio its own table holds, and started
+        // past its last audio sector it retries for ever; the sectors outside
+        // that stretch are read as they stand.
+        const lsn_t first = cdio_cddap_disc_firstsector(m_drive);
+        const lsn_t last = cdio_cddap_disc_lastsector(m_drive);
+        if (first < 0 || last < first || lsn < first || lsn > last)
+            return ReadPlain(lsn, count, buffer);
+        const int corrected = static_cast<int>(std::min<long long>(count, static_cast<long long>(last) - lsn + 1));
         if (lsn != m_paranoiaNext)
             cdio_paranoia_seek(m_paranoia, lsn, SEEK_SET);
         m_paranoiaNext = -1;
         int stored = 0;
-        for (; stored < count; ++stored) {
+        for (; stored < corrected; ++stored) {
             t_paranoiaReadError = false;
             const std::int16_t* sector = cdio_paranoia_read_limited(m_paranoia, ParanoiaCallback, 5);
             if (!sector || t_paranoiaReadError)
@@ -298,6 +306,12 @@ private:
         }
         if (stored > 0)
             m_paranoiaNext = lsn + stored;
+        if (stored == corrected && corrected < count) {
+            const std::size_t offset = static_cast<std::size_t>(stored) * kCdSectorBytes;
+            const int rest = ReadPlain(lsn + stored, count - stored, buffer + offset);
+            if (rest > 0)
+                stored += rest;
+        }
         return stored > 0 ? stored : -1;
     }
 

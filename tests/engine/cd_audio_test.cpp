@@ -222,6 +222,43 @@ TEST_F(CdImageTest, OverlapCorrectionGivesTheSameSamplesOnACleanImage)
     EXPECT_TRUE(BlockIs(corrected.data() + 4704 * 100, 1, 200));
 }
 
+// The library corrects only the audio in its own table; a corrected read of
+// sectors outside it (a data track, or an audio track of no length before
+// one) gives what a plain read gives, where it once never returned.
+TEST_F(CdImageTest, OverlapCorrectionOutsideTheAudioReadsAsItStands)
+{
+    {
+        std::ofstream sheet(Folder() / "short.cue");
+        sheet << "FILE \"disc.bin\" BINARY\n"
+                 "  TRACK 01 AUDIO\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n"
+                 "  TRACK 02 MODE2/2352\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n";
+    }
+    struct Row {
+        std::string sheet;
+        std::int32_t lsn;
+        int sectors;  // expected from both reads
+    };
+    const Row rows[] = {
+        {m_cue, kDataStart - 1, 2},   // the last audio sector and the first data sector
+        {m_cue, kDataStart, 2},       // the data track's start
+        {m_cue, kLeadOut - 2, 2},     // the disc's last sectors
+        {(Folder() / "short.cue").string(), kLeadOut - 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sheet + " at " + std::to_string(row.lsn));
+        std::vector<std::uint8_t> blocks[2];
+        for (int corrected : {0, 1}) {
+            std::unique_ptr<platform::CdDevice> device = platform::OpenCdDevice(row.sheet);
+            ASSERT_TRUE(device);
+            blocks[corrected].assign(2 * kSectorBytes, 0xEE);
+            EXPECT_EQ(device->ReadAudio(row.lsn, 2, blocks[corrected].data(), blocks[corrected].size(), corrected != 0),
+                      row.sectors);
+        }
+        EXPECT_TRUE(blocks[0] == blocks[1]);
+        EXPECT_EQ(std::memcmp(blocks[1].data(), SectorBytes(1, row.lsn).data(), kSectorBytes), 0);
+    }
+}
+
 TEST_F(CdImageTest, NoReadableDisc)
 {
     struct Row {
