@@ -159,6 +159,9 @@ TEST_F(DeckCdWholePath, Track1PlaysAndChainsIntoTrack2WithoutAGap)
     PlayFor(3500ms);
     EXPECT_EQ(list->GetLoadedIndex(), 1) << "the deck did not move on to track 2";
     EXPECT_EQ(deck->GetControls().title.Caption(), "Track 2");
+    // Four seconds of the sink's time after the needle drop (track 2 lasts
+    // 4 s more), however late a loaded machine delivers them.
+    platform::PumpUntil([&] { return mainRec->Frames() >= dropFrame + 4 * kRate; }, 6000ms);
     deck->PressNeedleButton();
     const std::uint64_t late = LateCallbacks(0) - lateBefore;
     PlayFor(300ms);
@@ -208,7 +211,10 @@ TEST_F(DeckCdWholePath, ImageRemovedWhilePlayingEndsTheTrack)
     EXPECT_TRUE(platform::PumpUntil([&] { return deck->GetControls().startStop.Caption() == "start"; }, 10000ms));
     EXPECT_TRUE(deck->IsEndReached());
     EXPECT_FALSE(deck->IsReaderRunning());
-    PlayFor(300ms);
+    // What the outputs still held has reached the sink within a second of
+    // its time, however late a loaded machine delivers it.
+    const long stoppedAt = mainRec->Frames();
+    platform::PumpUntil([&] { return mainRec->Frames() >= stoppedAt + kRate; }, 5000ms);
     mainRec->Stop();
     // It was heard until then, and is silent at the end.
     const std::vector<double> s = mainRec->Channel(0);

@@ -181,18 +181,22 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
                  std::to_string(static_cast<int>(cy + radius * std::sin(a))) + (i == 0 ? " mousedown 1" : "") +
                  " sleep 0.02";
     }
-    const long touchFrame = rec.Frames();
+    const long touchedAt = rec.Frames();
     program.X(moves);
-    const long releaseFrame = rec.Frames();
+    const long releasedAt = rec.Frames();
     program.X("mouseup 1");
-    std::this_thread::sleep_for(2000ms);
+    // Two seconds of the sink's time after the release, however late a
+    // loaded machine delivers them.
+    platform::PumpUntil([&] { return rec.Frames() >= releasedAt + 2 * kRecordRate; }, 8000ms);
     rec.Stop();
     EXPECT_TRUE(program.Screenshot(g, OutputFolder() / "deck-a-large-screen-played.png"));
 
     const std::vector<double> s = rec.Channel(0, "main");
+    // The moments above, in the recording less the server's silences.
+    const long touchFrame = rec.Kept(touchedAt), releaseFrame = rec.Kept(releasedAt);
     const long first = FirstSound(s, 0, 200.0);
     ASSERT_GE(first, 0) << "nothing was heard on the main sink";
-    ASSERT_GT(first, dropFrame - kRecordRate / 10) << "sound before the needle drop";
+    ASSERT_GT(first, rec.Kept(dropFrame) - kRecordRate / 10) << "sound before the needle drop";
     ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRecordRate);
     // Stretches inside the backward drag, run backwards, are stretches of the
     // source; run forwards they are not. The mouse moves in steps, so the

@@ -321,7 +321,7 @@ TEST_F(DeckWholePath, BackwardDragIsHeardReversedAndPlayGoesOnAfterRelease)
     };
     double value = knob.Value(), dx = 0, dy = 0;
     offset(value, dx, dy);
-    const long touchFrame = mainRec->Frames();
+    const long touchedAt = mainRec->Frames();
     knob.UserPress(platform::kMouseLeft, 0, 0, 0, dx, dy);
     for (int i = 0; i < 60; ++i) {
         value -= 0.33 / 60;
@@ -332,15 +332,19 @@ TEST_F(DeckWholePath, BackwardDragIsHeardReversedAndPlayGoesOnAfterRelease)
         PlayFor(20ms);
     }
     EXPECT_TRUE(deck->IsReverse());
-    const long releaseFrame = mainRec->Frames();
+    const long releasedAt = mainRec->Frames();
     knob.UserRelease(platform::kMouseLeft, 0, 0, 0);
     EXPECT_FALSE(deck->IsReverse());
-    PlayFor(1500ms);
+    // Two seconds of the sink's time after the release, however late a
+    // loaded machine delivers them.
+    platform::PumpUntil([&] { return mainRec->Frames() >= releasedAt + 2 * kRate; }, 8000ms);
     deck->PressNeedleButton();
     PlayFor(200ms);
     StopRecorders();
 
     const std::vector<double> s = mainRec->Channel(0, "main");
+    // The moments above, in the recording less the server's silences.
+    const long touchFrame = mainRec->Kept(touchedAt), releaseFrame = mainRec->Kept(releasedAt);
     ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRate * 3 / 2);
     // Stretches inside the backward drag, run backwards, are stretches of the
     // source; run forwards they are not. The drag moves in 20 ms steps, so the

@@ -124,14 +124,18 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
     // Blocks kept coming while it played: 3 s is about 112 blocks.
     EXPECT_GT(deck.blocksTaken, 90);
 
+    // Each recording less the silences a late server left, and where they were.
     struct Sink {
         const char* name;
+        std::vector<long> serverLate;
         std::vector<double> left;
         double gain;
     } sinks[] = {
-        {"main", mainRec.Left(), 0.0},
-        {"phones", phonesRec.Left(), 0.0},
+        {"main", {}, {}, 0.0},
+        {"phones", {}, {}, 0.0},
     };
+    sinks[0].left = mainRec.Channel(0, "main", kBlockFrames / 2 - 1, &sinks[0].serverLate);
+    sinks[1].left = phonesRec.Channel(0, "phones", kBlockFrames / 2 - 1, &sinks[1].serverLate);
     for (Sink& sink : sinks) {
         SCOPED_TRACE(sink.name);
         const std::vector<double>& s = sink.left;
@@ -155,9 +159,9 @@ TEST_F(WholePath, ChainedTonesReachBothSinksWithoutAGap)
         std::vector<double> ref;
         for (long n = kJoint - 1500; n < kJoint + 1500; ++n)
             ref.push_back(deck.Reference(n));
-        std::vector<double> window(s.begin() + first + kJoint - 6000, s.begin() + first + kJoint + 6000);
-        long where = 0;
-        EXPECT_GT(BestMatch(window, 0, static_cast<long>(window.size()), ref, &where), 0.995);
+        ASSERT_GT(static_cast<long>(s.size()), first + kJoint + 6000);
+        EXPECT_TRUE(MatchesUnlessTheServerRanLate(s, first + kJoint - 6000, first + kJoint + 3000, ref,
+                                                  sink.serverLate, 0.995, "across the joint"));
     }
     // Main: deck A alone at full level; headphones: centred fader, level 0.7,
     // each through the buffers' volume law (hundredths of a decibel).

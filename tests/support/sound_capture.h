@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sound_capture {
@@ -113,6 +114,8 @@ public:
             _exit(127);
         }
     }
+    // A recording already made, to read.
+    explicit Recorder(const std::filesystem::path& recorded) : m_file(recorded) {}
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
     ~Recorder() { Stop(); }
@@ -163,6 +166,7 @@ public:
         }
         const long frames = static_cast<long>(raw.size() / 2);
         std::vector<double> out;
+        m_removed.clear();
         int gaps = 0;
         long i = 0;
         while (i < frames) {
@@ -179,6 +183,7 @@ public:
             const bool inside = run > 0 && loud(i - 64, i) && loud(i + run, i + run + 64);
             if (inside && run >= kServerGapMin && run <= longestGap) {
                 ++gaps;
+                m_removed.push_back({i, run});
                 if (gapsAt)
                     gapsAt->push_back(static_cast<long>(out.size()));
             } else {
@@ -206,9 +211,24 @@ public:
         return out;
     }
 
+    // Where a frame of the recording as it was (Frames() at some moment)
+    // lies in the last Channel() result, the server's silences before it
+    // taken out.
+    long Kept(long frame) const
+    {
+        long kept = frame;
+        for (const auto& [at, run] : m_removed) {
+            if (at >= frame)
+                break;
+            kept -= std::min(run, frame - at);
+        }
+        return kept;
+    }
+
 private:
     std::filesystem::path m_file;
     pid_t m_pid = -1;
+    mutable std::vector<std::pair<long, long>> m_removed;  // raw frame, length
 };
 
 // The first sample at or after from that is louder than threshold, or -1.

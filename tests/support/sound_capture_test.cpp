@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace sound_capture;
 
@@ -46,6 +50,37 @@ TEST(SoundCapture, AJointMatchFailsOnASpliceUnlessTheServerRanLateThere)
     for (const auto& c : cases)
         EXPECT_EQ(MatchesUnlessTheServerRanLate(*c.rec, 18000, 22000, ref, c.late, 0.995, c.what), c.passes)
             << c.what;
+}
+
+// Positions taken from the recording's clock (Frames()) while it ran are
+// found again in the recording with the server's silences taken out.
+TEST(SoundCapture, FramesOfTheRecordingAreFoundWithTheServersSilencesTakenOut)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tenvo-capture-" + std::to_string(getpid()) + ".raw");
+    {
+        // A loud tone with silences of 100 frames at 1000 and of 200 frames at 5000.
+        std::ofstream out(file, std::ios::binary);
+        for (long n = 0; n < 8000; ++n) {
+            const bool silent = (n >= 1000 && n < 1100) || (n >= 5000 && n < 5200);
+            const auto v = static_cast<std::int16_t>(silent ? 0 : 10000.0 * std::sin(0.0627 * n) + 12000.0);
+            const std::int16_t frame[2] = {v, v};
+            out.write(reinterpret_cast<const char*>(frame), sizeof frame);
+        }
+    }
+    const Recorder recording(file);
+    std::vector<long> gapsAt;
+    int gaps = 0;
+    const std::vector<double> kept = recording.Channel(0, &gaps, kBlockFrames / 2 - 1, &gapsAt);
+    EXPECT_EQ(gaps, 2);
+    EXPECT_EQ(gapsAt, (std::vector<long>{1000, 4900}));
+    EXPECT_EQ(static_cast<long>(kept.size()), 7700);
+    const struct {
+        long frame, kept;
+    } cases[] = {{0, 0}, {999, 999}, {1000, 1000}, {1050, 1000}, {1100, 1000}, {3000, 2900}, {5100, 4900}, {7999, 7699}};
+    for (const auto& c : cases)
+        EXPECT_EQ(recording.Kept(c.frame), c.kept) << "frame " << c.frame;
+    std::filesystem::remove(file);
 }
 
 } // namespace
