@@ -285,14 +285,22 @@ private:
     {
         if (!OpenParanoia())
             return -1;
-        // Paranoia corrects only the audio its own table holds, and started
-        // past its last audio sector it retries for ever; the sectors outside
-        // that stretch are read as they stand.
+        // Paranoia corrects within the one audio track its own table finds
+        // the sector in, and started where that track holds no such sector
+        // (past the audio, or in a track of no length) it retries for ever;
+        // the sectors outside that track are read as they stand.
         const lsn_t first = cdio_cddap_disc_firstsector(m_drive);
         const lsn_t last = cdio_cddap_disc_lastsector(m_drive);
         if (first < 0 || last < first || lsn < first || lsn > last)
             return ReadPlain(lsn, count, buffer);
-        const int corrected = static_cast<int>(std::min<long long>(count, static_cast<long long>(last) - lsn + 1));
+        const track_t track = cdio_cddap_sector_gettrack(m_drive, lsn);
+        if (track == CDIO_INVALID_TRACK || cdio_cddap_track_audiop(m_drive, track) != 1)
+            return ReadPlain(lsn, count, buffer);
+        const lsn_t trackFirst = cdio_cddap_track_firstsector(m_drive, track);
+        const lsn_t trackLast = std::min(cdio_cddap_track_lastsector(m_drive, track), last);
+        if (trackFirst < 0 || trackLast < trackFirst || lsn < trackFirst || lsn > trackLast)
+            return ReadPlain(lsn, count, buffer);
+        const int corrected = static_cast<int>(std::min<long long>(count, static_cast<long long>(trackLast) - lsn + 1));
         if (lsn != m_paranoiaNext)
             cdio_paranoia_seek(m_paranoia, lsn, SEEK_SET);
         m_paranoiaNext = -1;
@@ -304,7 +312,9 @@ private:
                 break;
             std::memcpy(buffer + static_cast<std::size_t>(stored) * kCdSectorBytes, sector, kCdSectorBytes);
         }
-        if (stored > 0)
+        // Paranoia reads on without a seek only inside the track it was
+        // sought in; the next track's sectors need a seek of their own.
+        if (stored > 0 && lsn + stored <= trackLast)
             m_paranoiaNext = lsn + stored;
         if (stored == corrected && corrected < count) {
             const std::size_t offset = static_cast<std::size_t>(stored) * kCdSectorBytes;

@@ -223,8 +223,9 @@ TEST_F(CdImageTest, OverlapCorrectionGivesTheSameSamplesOnACleanImage)
 }
 
 // The library corrects only the audio in its own table; a corrected read of
-// sectors outside it (a data track, or an audio track of no length before
-// one) gives what a plain read gives, where it once never returned.
+// sectors outside it (a data track, an audio track of no length before one,
+// or a sector its table places in a track of no length) gives what a plain
+// read gives, where it once never returned.
 TEST_F(CdImageTest, OverlapCorrectionOutsideTheAudioReadsAsItStands)
 {
     {
@@ -232,6 +233,15 @@ TEST_F(CdImageTest, OverlapCorrectionOutsideTheAudioReadsAsItStands)
         sheet << "FILE \"disc.bin\" BINARY\n"
                  "  TRACK 01 AUDIO\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n"
                  "  TRACK 02 MODE2/2352\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n";
+    }
+    {
+        // Out of order: the library's table finds the last sector in the
+        // data track of no length, not in the audio track after it.
+        std::ofstream sheet(Folder() / "disorder.cue");
+        sheet << "FILE \"disc.bin\" BINARY\n"
+                 "  TRACK 01 AUDIO\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n"
+                 "  TRACK 02 MODE2/2352\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n"
+                 "  TRACK 01 AUDIO\n    INDEX 01 " << Msf(kLeadOut - 1) << "\n";
     }
     struct Row {
         std::string sheet;
@@ -243,6 +253,7 @@ TEST_F(CdImageTest, OverlapCorrectionOutsideTheAudioReadsAsItStands)
         {m_cue, kDataStart, 2},       // the data track's start
         {m_cue, kLeadOut - 2, 2},     // the disc's last sectors
         {(Folder() / "short.cue").string(), kLeadOut - 1, 1},
+        {(Folder() / "disorder.cue").string(), kLeadOut - 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sheet + " at " + std::to_string(row.lsn));
