@@ -14,6 +14,7 @@
 #include <string_view>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -130,6 +131,37 @@ bool EndsWithCue(const std::string& path)
     for (char& c : end)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return end == ".cue";
+}
+
+// libcdio's cue and cdrdao parsers store every TRACK line in a table of one
+// disc's tracks without a bound, so a sheet with more overruns the heap.
+// They read lines with fgets into 4096 and 512 bytes and take the first word
+// of each; the same reading counts what they would store.
+bool MoreTracksThanADisc(const std::string& sheet)
+{
+    std::string end = sheet.size() < 3 ? sheet : sheet.substr(sheet.size() - 3);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (end != "cue" && end != "toc")
+        return false;  // the parsers read only sheets named so
+    for (const int lineBytes : {4096, 512}) {
+        FILE* file = std::fopen(sheet.c_str(), "rb");
+        if (!file)
+            return false;
+        std::vector<char> line(static_cast<std::size_t>(lineBytes));
+        int tracks = 0;
+        while (tracks <= CDIO_CD_MAX_TRACKS && std::fgets(line.data(), lineBytes, file)) {
+            std::string_view text(line.data());
+            const auto word = text.find_first_not_of(" \t\n\r");
+            if (word != std::string_view::npos && text.substr(word, 5) == "TRACK"
+                && (word + 5 == text.size() || std::strchr(" \t\n\r", text[word + 5])))
+                ++tracks;
+        }
+        std::fclose(file);
+        if (tracks > CDIO_CD_MAX_TRACKS)
+            return true;
+    }
+    return false;
 }
 
 // libcdio reads the data file named like the sheet ("x.cue" -> "x.bin"),
@@ -433,6 +465,8 @@ std::unique_ptr<CdDevice> OpenCdDevice(const std::string& device)
                 watched.push_back(data);
             }
         }
+        if (MoreTracksThanADisc(opened))
+            return nullptr;
         // Only the image drivers: a device driver would send ioctls to a file.
         for (driver_id_t driver : {DRIVER_BINCUE, DRIVER_NRG, DRIVER_CDRDAO}) {
             if ((cdio = cdio_open(opened.c_str(), driver)))

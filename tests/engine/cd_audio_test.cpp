@@ -307,6 +307,42 @@ TEST_F(CdImageTest, NoReadableDisc)
     EXPECT_FALSE(nothing.ReadToc(0));
 }
 
+// A disc holds at most 99 tracks; the image library overruns its table on a
+// sheet with more (numbered 99 again, as it takes them out of order), so such
+// a sheet is no disc.
+TEST_F(CdImageTest, SheetWithMoreTracksThanADiscIsRefused)
+{
+    struct Row {
+        const char* name;
+        int tracks;
+        bool opens;
+    };
+    const Row rows[] = {{"many.cue", 99, true}, {"many.cue", 101, false}, {"many.toc", 120, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(row.tracks));
+        const std::filesystem::path sheet = Folder() / row.name;
+        {
+            std::ofstream out(sheet);
+            const bool cue = sheet.extension() == ".cue";
+            out << (cue ? "FILE \"disc.bin\" BINARY\n" : "CD_DA\n");
+            for (int t = 1; t <= row.tracks; ++t) {
+                if (cue)
+                    out << "  TRACK " << (t < 10 ? "0" : "") << std::min(t, 99) << " AUDIO\n    INDEX 01 " << Msf(t * 10)
+                        << "\n";
+                else
+                    out << "TRACK AUDIO\nFILE \"" << (Folder() / "disc.bin").string() << "\" " << Msf(t * 10) << " 00:00:10\n";
+            }
+        }
+        std::unique_ptr<platform::CdDevice> device = platform::OpenCdDevice(sheet.string());
+        EXPECT_EQ(device != nullptr, row.opens);
+        if (device && row.opens) {
+            platform::CdToc toc;
+            ASSERT_TRUE(device->ReadToc(toc));
+            EXPECT_EQ(toc.last, row.tracks);
+        }
+    }
+}
+
 TEST_F(CdImageTest, TableIsReadFromADriveNotYetOpened)
 {
     EXPECT_TRUE(m_audio->ReadToc(0));
