@@ -155,7 +155,11 @@ TEST_F(DeckWholePath, LoadedToneIsHeardOnBothSinks)
         if (sink.lateCallbacks > 0)
             std::printf("%s: its server asked for data late %llu times while it played\n", sink.name,
                         static_cast<unsigned long long>(sink.lateCallbacks));
-        const long longestGap = ServerGapLimit(sink.lateCallbacks);
+        // Both sinks are streams of one server: a stall of the server shows
+        // late in whichever stream's callbacks it caught, and can leave the
+        // other stream's sink silent while that stream's own came in time.
+        const std::uint64_t serverLate = sinks[0].lateCallbacks + sinks[1].lateCallbacks;
+        const long longestGap = ServerGapLimit(serverLate);
         for (int c = 0; c < 2; ++c) {
             SCOPED_TRACE(c == 0 ? "left" : "right");
             const std::vector<double> s = sink.rec->Channel(c, sink.name, longestGap);
@@ -180,7 +184,7 @@ TEST_F(DeckWholePath, LoadedToneIsHeardOnBothSinks)
             }
             // Around such a silence the server may also fade; a dip is the
             // program's only while its server kept asking in time.
-            if (sink.lateCallbacks > 0 && low <= 0.9 * high)
+            if (serverLate > 0 && low <= 0.9 * high)
                 std::printf("%s: a dip to %.2f of the level, with its server late\n", sink.name, low / high);
             else
                 EXPECT_GT(low, 0.9 * high);
