@@ -123,14 +123,20 @@ std::string CueDataFile(const std::string& sheet)
     return name.front() == '/' ? name : DirName(sheet) + name;
 }
 
-bool EndsWithCue(const std::string& path)
+// The last n characters of path in lower case ("" when it is shorter).
+std::string LowerEnd(const std::string& path, std::size_t n)
 {
-    if (path.size() < 4)
-        return false;
-    std::string end = path.substr(path.size() - 4);
+    if (path.size() < n)
+        return "";
+    std::string end = path.substr(path.size() - n);
     for (char& c : end)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".cue";
+    return end;
+}
+
+bool EndsWithCue(const std::string& path)
+{
+    return LowerEnd(path, 4) == ".cue";
 }
 
 // libcdio's cue and cdrdao parsers store every TRACK line in a table of one
@@ -139,9 +145,7 @@ bool EndsWithCue(const std::string& path)
 // of each; the same reading counts what they would store.
 bool MoreTracksThanADisc(const std::string& sheet)
 {
-    std::string end = sheet.size() < 3 ? sheet : sheet.substr(sheet.size() - 3);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string end = LowerEnd(sheet, 3);
     if (end != "cue" && end != "toc")
         return false;  // the parsers read only sheets named so
     for (const int lineBytes : {4096, 512}) {

@@ -150,16 +150,16 @@ TEST_F(DeckWholePath, LoadedToneIsHeardOnBothSinks)
         std::uint64_t lateCallbacks;
     } sinks[] = {{"main", mainRec.get(), Heard(1.0f), dropFrame[0], lateAfter[0] - lateBefore[0]},
                  {"phones", phonesRec.get(), Heard(0.7f), dropFrame[1], lateAfter[1] - lateBefore[1]}};
+    // Both sinks are streams of one server: a stall of the server shows late
+    // in whichever stream's callbacks it caught, and can leave the other
+    // stream's sink silent while that stream's own came in time.
+    const std::uint64_t serverLate = sinks[0].lateCallbacks + sinks[1].lateCallbacks;
+    const long longestGap = ServerGapLimit(serverLate);
     for (const Sink& sink : sinks) {
         SCOPED_TRACE(sink.name);
         if (sink.lateCallbacks > 0)
             std::printf("%s: its server asked for data late %llu times while it played\n", sink.name,
                         static_cast<unsigned long long>(sink.lateCallbacks));
-        // Both sinks are streams of one server: a stall of the server shows
-        // late in whichever stream's callbacks it caught, and can leave the
-        // other stream's sink silent while that stream's own came in time.
-        const std::uint64_t serverLate = sinks[0].lateCallbacks + sinks[1].lateCallbacks;
-        const long longestGap = ServerGapLimit(serverLate);
         for (int c = 0; c < 2; ++c) {
             SCOPED_TRACE(c == 0 ? "left" : "right");
             const std::vector<double> s = sink.rec->Channel(c, sink.name, longestGap);
