@@ -167,7 +167,20 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     const auto [needleX, needleY] = Centre(g, 48);
     const long dropFrame = rec.Frames();
     program.X("mousemove --sync " + std::to_string(needleX) + " " + std::to_string(needleY) + " click 1");
-    std::this_thread::sleep_for(2500ms);
+    // The drag waits for the sound, however long a loaded machine takes to
+    // start it, so that a silent drag below is the platter's fault and not a
+    // late start; then the deck plays a second at speed before the touch.
+    const auto dropped = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> heard;
+    for (int i = 0; i < 100 && !heard; ++i) {
+        std::this_thread::sleep_for(100ms);
+        if (rec.HeardSince(dropFrame, 200))
+            heard = std::chrono::steady_clock::now();
+    }
+    ASSERT_TRUE(heard) << "nothing was heard on the main sink within 10 s of the needle drop";
+    std::printf("whole program, first sound %lld ms after the needle drop (to within 100 ms)\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(*heard - dropped).count()));
+    std::this_thread::sleep_until(std::max(dropped + 2500ms, *heard + 1s));
 
     // A backward drag on the platter: a third of a turn, counter-clockwise, in about 1.2 s.
     const LayoutRect knob = ComponentRect(g, 57);
@@ -198,6 +211,12 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     ASSERT_GE(first, 0) << "nothing was heard on the main sink";
     ASSERT_GT(first, rec.Kept(dropFrame) - kRecordRate / 10) << "sound before the needle drop";
     ASSERT_GT(static_cast<long>(s.size()), releaseFrame + kRecordRate);
+    ASSERT_LT(first, touchFrame - kRecordRate / 2) << "the sound began only just before the drag";
+    // The level just before the touch and over the drag: a drag heard as
+    // silence after a loud play is the platter's, not the start's.
+    std::printf("whole program, level %.0f in the 0.1 s before the touch, %.0f over the drag\n",
+                Rms(s, touchFrame - kRecordRate / 10, kRecordRate / 10),
+                Rms(s, touchFrame, std::max(1L, releaseFrame - touchFrame)));
     // Stretches inside the backward drag, run backwards, are stretches of the
     // source; run forwards they are not. The mouse moves in steps, so the
     // reversed play runs at a speed that wobbles around the drag's and matches

@@ -142,6 +142,23 @@ public:
         const auto size = std::filesystem::file_size(m_file, ec);
         return ec ? 0 : static_cast<long>(size / 4);
     }
+    // Whether a sample from `frame` on (a Frames() value) is louder than
+    // threshold: the recording so far, read from there only.
+    bool HeardSince(long frame, int threshold) const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(std::max(0L, frame)) * 4);
+        std::int16_t frames[2 * 1024];
+        while (in.read(reinterpret_cast<char*>(frames), sizeof frames) || in.gcount() > 0) {
+            const long got = static_cast<long>(in.gcount()) / 2;
+            for (long k = 0; k < got; ++k)
+                if (std::abs(int{frames[k]}) > threshold)
+                    return true;
+            if (!in)
+                break;
+        }
+        return false;
+    }
     // The left channel, exactly as recorded.
     std::vector<double> Left() const { return RawLeft(m_file); }
     // The monitor's data reaches the file (a fifth of a second of it).
