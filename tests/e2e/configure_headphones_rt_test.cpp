@@ -96,9 +96,7 @@ TEST_F(ConfigureHeadphones, ChosenInTheRealWindowTheHeadphonesSinkGetsTheHeadpho
     const std::string deckA = program.Window("Deck A");
     ASSERT_FALSE(deckA.empty()) << "no deck A window";
     std::this_thread::sleep_for(1s);
-    const std::string tip = program.Window("Tip Of The Day", 500ms);
-    if (!tip.empty())
-        program.X("windowfocus --sync " + tip + " key Escape");
+    program.CloseTipOfTheDay(500ms);
 
     // The "Options" button: the top of the button group at the main mixer's
     // lower right (x 0.9..1, y 0.71..1, three high).

@@ -82,9 +82,7 @@ TEST(DeckGraphsWholeProgram, SpectrumBarsDrawnWhileDeckAPlays)
         ASSERT_GT(program.Pid(), 0);
         const std::string deckA = program.Window("Deck A");
         ASSERT_FALSE(deckA.empty()) << "no deck A window";
-        const std::string tip = program.Window("Tip Of The Day", 3s);
-        if (!tip.empty())
-            program.X("windowfocus --sync " + tip + " key Escape");
+        program.CloseTipOfTheDay(3s);
         // The main output on "Main", as a user chooses it in the
         // configuration window (the main mixer's options button).
         const std::string mainMixer = program.Window("Main Mixer");

@@ -109,13 +109,7 @@ TEST_F(DeckScratch, TheSoundFollowsThePlatterUnderTheMouse)
     // configuration window's first chooser.
     const std::string mainMixer = program.Window("Main Mixer");
     ASSERT_FALSE(mainMixer.empty());
-    // The tip of the day greets the user over the main mixer: closed first.
-    const std::string tip = program.Window("Tip Of The Day", 3s);
-    if (!tip.empty()) {
-        program.X("windowfocus --sync " + tip + " key Escape");
-        for (int i = 0; i < 30 && !program.Window("Tip Of The Day", 100ms).empty(); ++i)
-            std::this_thread::sleep_for(100ms);
-    }
+    program.CloseTipOfTheDay(3s);
     const ProgramWindows::Geometry m = program.GeometryOf(mainMixer);
     const std::string configureAt = std::to_string(m.x + m.width * 95 / 100) + " " +
                                     std::to_string(m.y + m.height * (71 * 6 + 29) / 600);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 class ProgramWindows {
 public:
@@ -34,6 +35,18 @@ public:
         if (window.empty() && m_program.RestartIfDisplayRefused())
             window = m_display.WaitForWindow(Pid(), "^" + title + "$", bound);
         return window;
+    }
+    // The tip of the day greets the user over the main mixer: closed with
+    // Escape if it comes within `bound`, and waited out, so that a click meant
+    // for the window below does not land on it.
+    void CloseTipOfTheDay(std::chrono::milliseconds bound) const
+    {
+        const std::string tip = Window("Tip Of The Day", bound);
+        if (tip.empty())
+            return;
+        X("windowfocus --sync " + tip + " key Escape");
+        for (int i = 0; i < 30 && !Window("Tip Of The Day", std::chrono::milliseconds(100)).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     Geometry GeometryOf(const std::string& window) const { return m_display.GeometryOf(window); }
     void Click(int x, int y) const { m_display.Click(x, y); }
